@@ -1,0 +1,55 @@
+// One assembly run: every log below the source directory into the header, soapbox and QSO files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/log_discovery.h"
+#include "platform/datetime.h"
+
+namespace harvane {
+
+// Everything one run takes from the window; texts as the controls hold them, untrimmed.
+struct RunInputs {
+  std::string SourceDir;
+  std::string Extension = "log";
+  std::string HeaderColumns[5];
+  std::string SeparatorName = "Comma";
+  std::string HeaderOutFile;
+  std::string SoapboxOutFile;
+  std::string QsoOutFile1;
+  std::string QsoOutFile2;
+  std::string QsoOutFile3;
+  int ProcessIndex = 0;
+  bool IncludeMode = false;
+  bool SeparateFiles = true;
+  bool ConvertKHz = true;
+  TDateTime Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End;
+  // Minutes after each period's end that still count in it; 0 when no overrun is allowed.
+  int OverrunMinutes = 0;
+  std::string ErrorsPath;
+};
+
+// The run's progress output.
+class StatusLines {
+ public:
+  virtual ~StatusLines() = default;
+  virtual void Clear() = 0;
+  virtual void Add(std::string_view line) = 0;
+};
+
+// Status lines kept in memory.
+class StatusLineList : public StatusLines {
+ public:
+  void Clear() override { lines_.clear(); }
+  void Add(std::string_view line) override { lines_.emplace_back(line); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status);
+
+}  // namespace harvane

@@ -1,0 +1,149 @@
+#include "engine/date_conversion.h"
+
+#include <cstddef>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace harvane {
+namespace {
+
+// A small composition buffer: the composed texts are a few dozen characters at most.
+class ComposedText {
+ public:
+  void Append(std::string_view part) {
+    for (const char c : part) {
+      if (size_ < sizeof buf_) buf_[size_++] = c;
+    }
+  }
+  void Cut(std::size_t limit) {
+    if (size_ > limit) size_ = limit;
+  }
+  std::string_view View() const { return {buf_, size_}; }
+
+ private:
+  char buf_[64] = {};
+  std::size_t size_ = 0;
+};
+
+[[noreturn]] void ThrowNotDateTime(std::string_view text) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid date and time");
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads between minDigits and maxDigits decimal digits at pos.
+bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits,
+                std::size_t maxDigits, int& value) {
+  std::size_t count = 0;
+  value = 0;
+  while (pos < text.size() && IsDigit(text[pos]) && count < maxDigits) {
+    value = value * 10 + (text[pos] - '0');
+    ++pos;
+    ++count;
+  }
+  return count >= minDigits && !(pos < text.size() && IsDigit(text[pos]));
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char c) {
+  if (pos < text.size() && text[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ')
+    ++pos;
+  return pos;
+}
+
+// The first three non-empty "-"-separated parts; returns how many there are (at most 3).
+std::size_t SplitDashParts(std::string_view text, std::string_view (&parts)[3]) {
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && count < 3) {
+    const std::size_t dash = text.find('-', pos);
+    const std::size_t end = dash == std::string_view::npos ? text.size() : dash;
+    if (end > pos) parts[count++] = text.substr(pos, end - pos);
+    pos = end + 1;
+  }
+  return count;
+}
+
+void AppendTime(ComposedText& composed, std::string_view timeText) {
+  composed.Append(timeText.substr(0, 2));
+  composed.Append(":");
+  if (timeText.size() > 2) composed.Append(timeText.substr(2, 2));
+}
+
+}  // namespace
+
+TDateTime ParseMdyDateTime(std::string_view text) {
+  std::size_t pos = SkipBlanks(text, 0);
+  int month = 0, day = 0, year = 0;
+  if (!ReadNumber(text, pos, 1, 2, month) || !Expect(text, pos, '/') ||
+      !ReadNumber(text, pos, 1, 2, day) || !Expect(text, pos, '/') ||
+      !ReadNumber(text, pos, 4, 4, year) || !IsValidDate(year, month, day)) {
+    ThrowNotDateTime(text);
+  }
+  int hour = 0, minute = 0, second = 0;
+  const std::size_t afterDate = pos;
+  pos = SkipBlanks(text, pos);
+  if (pos < text.size()) {
+    if (pos == afterDate || !ReadNumber(text, pos, 1, 2, hour) || !Expect(text, pos, ':') ||
+        !ReadNumber(text, pos, 2, 2, minute)) {
+      ThrowNotDateTime(text);
+    }
+    if (pos < text.size() && text[pos] == ':') {
+      ++pos;
+      if (!ReadNumber(text, pos, 2, 2, second)) ThrowNotDateTime(text);
+    }
+    pos = SkipBlanks(text, pos);
+    if (pos != text.size() || hour > 23 || minute > 59 || second > 59) ThrowNotDateTime(text);
+  }
+  return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
+}
+
+TDateTime QsoDateTime(std::string_view dateText, std::string_view timeText) {
+  std::string_view parts[3];
+  if (SplitDashParts(dateText, parts) < 3) return TDateTime(0.0);
+  ComposedText composed;
+  composed.Append(parts[1]);
+  composed.Append("/");
+  composed.Append(parts[2]);
+  composed.Append("/");
+  composed.Append(parts[0]);
+  composed.Append(" ");
+  composed.Cut(19);
+  AppendTime(composed, timeText);
+  return ParseMdyDateTime(composed.View());
+}
+
+TDateTime PeriodDateTime(std::string_view dateText, std::string_view timeText) {
+  std::string_view parts[3];
+  SplitDashParts(dateText, parts);
+  ComposedText composed;
+  const int month = MonthOfShortName(parts[1]);
+  if (month > 0) {
+    const char number[3] = {static_cast<char>('0' + month / 10),
+                            static_cast<char>('0' + month % 10), '\0'};
+    composed.Append(number);
+  } else {
+    // Keeps the unknown name, so that the error message shows what was typed.
+    composed.Append(parts[1]);
+  }
+  composed.Append("/");
+  composed.Append(parts[0]);
+  composed.Append("/");
+  composed.Append(parts[2]);
+  composed.Append(" ");
+  composed.Cut(20);
+  if (!timeText.empty()) AppendTime(composed, timeText);
+  return ParseMdyDateTime(composed.View());
+}
+
+}  // namespace harvane

@@ -1,0 +1,109 @@
+#include "engine/log_discovery.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <set>
+
+#include "engine/strfcns.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace harvane {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The entries of a directory in byte order of their names, "." and ".." left out.
+std::vector<std::string> SortedEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(
+      ::realpath(path.empty() ? "." : path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+void Search(const std::string& directory, std::string_view pattern, TLogList& logFiles,
+            std::set<std::string>& searched) {
+  const std::string real = RealPath(directory);
+  if (real.empty() || !searched.insert(real).second) return;
+
+  const std::vector<std::string> names = SortedEntries(directory);
+  for (const std::string& name : names) {
+    std::string upper = UpperAscii(name);
+    if (upper.find(pattern) == std::string::npos) continue;
+    std::string path = directory + name;
+    if (FileDateTime(path).Value > 0) logFiles.Add(std::move(upper), std::move(path));
+  }
+  for (const std::string& name : names) {
+    const std::string path = directory + name;
+    if (IsDirectory(path)) Search(path + "/", pattern, logFiles, searched);
+  }
+}
+
+}  // namespace
+
+bool TLogList::Add(std::string name, std::string path) {
+  const auto at = std::lower_bound(
+      entries_.begin(), entries_.end(), name,
+      [](const LogEntry& entry, const std::string& key) { return entry.Name < key; });
+  if (at != entries_.end() && at->Name == name) return false;
+  entries_.insert(at, LogEntry{std::move(name), std::move(path)});
+  return true;
+}
+
+std::string LogNamePattern(std::string_view extension) {
+  std::string_view ext = Trim(extension);
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  if (ext.empty()) ext = "LOG";
+  return "." + UpperAscii(ext);
+}
+
+void FindLogs(const std::string& directory, std::string_view pattern, TLogList& logFiles) {
+  std::set<std::string> searched;
+  Search(directory, pattern, logFiles, searched);
+}
+
+TDateTime FileDateTime(std::string_view path) {
+  std::string bounded;
+  CopyText(bounded, path, kPathLimit);
+  // Devices, FIFOs and sockets are never opened: opening some of them has effects or blocks.
+  struct stat st {};
+  if (::stat(bounded.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TDateTime(0.0);
+  const int fd = ::open(bounded.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return TDateTime(0.0);
+  const std::optional<std::time_t> written = RegularFileWriteTime(fd);
+  ::close(fd);
+  if (!written) return TDateTime(0.0);
+
+  std::tm local{};
+  if (::localtime_r(&*written, &local) == nullptr) return TDateTime(0.0);
+  const long long year = static_cast<long long>(local.tm_year) + 1900;
+  if (year < 1980) return EncodeDate(1980, 1, 1);
+  if (year > 2107) return EncodeDate(2107, 12, 31) + EncodeTime(23, 59, 58, 0);
+  const int seconds = std::min(local.tm_sec, 59) / 2 * 2;
+  return EncodeDate(static_cast<int>(year), local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, seconds, 0);
+}
+
+}  // namespace harvane

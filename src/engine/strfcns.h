@@ -1,0 +1,33 @@
+// Cabrillo line tests and the bounded text helpers the extractors are built on.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace harvane {
+
+inline constexpr std::size_t kCallLimit = 20;
+inline constexpr std::size_t kQsoLineLimit = 100;
+inline constexpr std::size_t kPathLimit = 260;
+inline constexpr std::size_t kLogPieceLimit = 148;
+
+// True when the trimmed line begins with CALLSIGN:, CATEGORY-POWER:, CATEGORY-ASSISTED:, NAME: or
+// EMAIL: (letter case significant).
+bool IsHeaderLine(std::string_view line);
+// True when the trimmed line begins with SOAPBOX:.
+bool IsSoapboxLine(std::string_view line);
+// True when the trimmed line begins with QSO:.
+bool IsQsoLine(std::string_view line);
+
+// dest = the first `limit` characters of source.
+void CopyText(std::string& dest, std::string_view source, std::size_t limit);
+// dest = source with each run of blanks and tabs reduced to its first character and carriage
+// returns and line feeds removed, stopping after limit + 1 kept characters.
+void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit);
+
+// The index-th (0-based) maximal non-empty run of characters other than ':'; nothing when the
+// line has fewer runs.
+bool ColonToken(std::string_view line, std::size_t index, std::string_view& token);
+
+}  // namespace harvane

@@ -1,0 +1,1 @@
+add_unit_test(engine_text_test SOURCES engine_text_test.cpp LIBS harvane_engine)
