@@ -1,0 +1,186 @@
+// The main window: five numbered steps, the status box, "Process" and "Cancel".
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/log_discovery.h"
+#include "platform/clock.h"
+#include "setup/run_checks.h"
+#include "ui/user_dialogs.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace harvane {
+
+class TRadioGroup;
+class TfmCalendar;
+class WindowControls;
+struct FormState;
+
+// What the window takes from its surroundings; tests replace the dialogs, the clock and the
+// executable's path (which decides where the settings and errors files are).
+struct MainWindowOptions {
+  UserDialogs* Dialogs = nullptr;   // nullptr: the real message boxes and file dialog
+  ClockFunction Clock;              // empty: the system clock
+  std::string ExecutablePath;       // empty: the running executable
+  TfmCalendar* Calendar = nullptr;  // nullptr: the application's calendar dialog (fmCalendar)
+};
+
+class TfmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TfmMain(MainWindowOptions options = {}, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // Step 1.
+  QGroupBox* gbPeriods = nullptr;
+  QCheckBox* ckbUseDefaultPeriods = nullptr;
+  QCheckBox* ckbAllowTime = nullptr;
+  QComboBox* cbAllowTime = nullptr;
+  QLabel* Label10 = nullptr;
+  QGroupBox* gbPeriod1 = nullptr;
+  QGroupBox* gbPeriod2 = nullptr;
+  QGroupBox* gbPeriod3 = nullptr;
+  QLineEdit* ebPeriod1StartDate = nullptr;
+  QLineEdit* ebPeriod1EndDate = nullptr;
+  QLineEdit* ebPeriod2StartDate = nullptr;
+  QLineEdit* ebPeriod2EndDate = nullptr;
+  QLineEdit* ebPeriod3StartDate = nullptr;
+  QLineEdit* ebPeriod3EndDate = nullptr;
+  QComboBox* cbPeriod1StartTime = nullptr;
+  QComboBox* cbPeriod1EndTime = nullptr;
+  QComboBox* cbPeriod2StartTime = nullptr;
+  QComboBox* cbPeriod2EndTime = nullptr;
+  QComboBox* cbPeriod3StartTime = nullptr;
+  QComboBox* cbPeriod3EndTime = nullptr;
+  TRadioGroup* rgProcessPeriods = nullptr;
+  // Step 2.
+  QGroupBox* gbSourceLogs = nullptr;
+  QLabel* Label11 = nullptr;
+  QLineEdit* ebSourceDir = nullptr;
+  QPushButton* bnSourceBrowse = nullptr;
+  QLabel* Label12 = nullptr;
+  QLineEdit* ebExt = nullptr;
+  QLabel* Label14 = nullptr;
+  QLineEdit* ebDestinationDir = nullptr;
+  QPushButton* bnDestBrowse = nullptr;
+  // Step 3.
+  QGroupBox* gbHeaderOutput = nullptr;
+  QComboBox* cbHeader1 = nullptr;
+  QComboBox* cbHeader2 = nullptr;
+  QComboBox* cbHeader3 = nullptr;
+  QComboBox* cbHeader4 = nullptr;
+  QComboBox* cbHeader5 = nullptr;
+  TRadioGroup* rgSeparator = nullptr;
+  QGroupBox* gbHeaderOut = nullptr;
+  QLineEdit* ebHeaderWriteTo = nullptr;
+  QPushButton* bnBrowseHeaderOut = nullptr;
+  // Step 4.
+  QGroupBox* gbSoapbox = nullptr;
+  QLineEdit* ebSoapboxWriteTo = nullptr;
+  QPushButton* bnBrowseSoapbox = nullptr;
+  // Step 5.
+  QGroupBox* gbQso = nullptr;
+  QCheckBox* ckbWantsPeriods = nullptr;
+  QCheckBox* ckbConvertKHz = nullptr;
+  QCheckBox* ckbIncludeMode = nullptr;
+  QLabel* lblQso1 = nullptr;
+  QLabel* lblQso2 = nullptr;
+  QLabel* lblQso3 = nullptr;
+  QLineEdit* ebQsoWriteTo = nullptr;
+  QLineEdit* ebQsoWriteTo2 = nullptr;
+  QLineEdit* ebQsoWriteTo3 = nullptr;
+  QPushButton* bnBrowseQso = nullptr;
+  QPushButton* bnBrowseQso2 = nullptr;
+  QPushButton* bnBrowseQso3 = nullptr;
+  // Status and buttons.
+  QGroupBox* gbStatus = nullptr;
+  QPlainTextEdit* moStatus = nullptr;
+  QPushButton* bnProcess = nullptr;
+  QPushButton* bnCancel = nullptr;
+
+  // Names of the logs of the last run.
+  std::unique_ptr<TLogList> LogFiles;
+  std::string AppDir;
+  std::string SettingsPath;
+  std::string ErrorsPath;
+  TDateTime Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End;
+  // The shared save dialog's remembered state.
+  SaveDialogState SaveDialog1;
+
+  // Handlers.
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void ebPeriod1StartDateDblClick();
+  void ebPeriod1EndDateDblClick();
+  void ebPeriod2StartDateDblClick();
+  void ebPeriod2EndDateDblClick();
+  void ebPeriod3StartDateDblClick();
+  void ebPeriod3EndDateDblClick();
+  void ckbUseDefaultPeriodsClick();
+  void rgProcessPeriodsClick();
+  void bnSourceBrowseClick();
+  void bnDestBrowseClick();
+  void bnBrowseHeaderOutClick();
+  void bnBrowseSoapboxClick();
+  void bnBrowseQsoClick();
+  void bnBrowseQso2Click();
+  void bnBrowseQso3Click();
+  void bnProcessClick();
+  void bnCancelClick();
+
+  bool ValidateRun();
+  std::string DescribeQsoOutput(std::size_t size) const;
+  void SetDefaultPeriods();
+  void DisablePeriodFields();
+  void EnablePeriodFields();
+  void SetFilePaths();
+  void LoadSettings();
+  void SaveSettings();
+  // Places a dialog centred over the main window.
+  void CenterOnMainForm(QWidget* form) const;
+
+  // The controls' state as plain values, as the run checks and the run take it.
+  FormState Snapshot() const;
+  int CurrentYear() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void Connect();
+  // Runs a handler; an error it raises is shown in an error box and the window stays usable.
+  template <typename Handler>
+  void Guarded(Handler&& handler);
+  void PickDate(QLineEdit* field, const char* caption);
+  void BrowseDirectory(QLineEdit* target, QLineEdit* other);
+  void BrowseOutput(QLineEdit* target, const QString* title);
+  TfmCalendar* CalendarDialog() const;
+
+  MainWindowOptions options_;
+  std::unique_ptr<UserDialogs> ownDialogs_;
+  UserDialogs* dialogs_;
+  std::unique_ptr<WindowControls> controls_;
+  bool closing_ = false;
+};
+
+// The application's three forms.
+extern TfmMain* fmMain;
+extern TfmCalendar* fmCalendar;
+class TfmBackUp;
+extern TfmBackUp* fmBackUp;
+
+}  // namespace harvane

@@ -1,0 +1,180 @@
+#include "ui/fmBack.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextStream>
+
+#include "ui/user_dialogs.h"
+
+namespace harvane {
+namespace {
+
+QString& LastOpened() {
+  static QString last;
+  return last;
+}
+
+// Mount points in /proc/self/mounts are written with octal escapes for blanks and the like.
+QString UnescapeMountPath(const QString& text) {
+  QByteArray out;
+  const QByteArray in = text.toUtf8();
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] >= '0' && in[i + 1] <= '7') {
+      out.append(static_cast<char>(in.mid(i + 1, 3).toInt(nullptr, 8)));
+      i += 3;
+    } else {
+      out.append(in[i]);
+    }
+  }
+  return QString::fromUtf8(out);
+}
+
+QString Clean(const QString& path) {
+  return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+}  // namespace
+
+TfmBackUp::TfmBackUp(UserDialogs* dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dialogs_(dialogs) {
+  setObjectName("fmBackUp");
+  setWindowTitle("Source of Logs");
+  setFixedSize(292, 276);
+
+  bnAccept = new QPushButton("Apply", this);
+  bnAccept->setObjectName("bnAccept");
+  bnAccept->setGeometry(60, 244, 75, 21);
+  bnAccept->setAutoDefault(false);
+  bnCancel = new QPushButton("Cancel", this);
+  bnCancel->setObjectName("bnCancel");
+  bnCancel->setGeometry(156, 244, 75, 21);
+  bnCancel->setAutoDefault(false);
+  gbDriveDir = new QGroupBox("  Drive/Directory  ", this);
+  gbDriveDir->setObjectName("gbDriveDir");
+  gbDriveDir->setGeometry(6, 8, 281, 217);
+  DriveComboBox1 = new QComboBox(gbDriveDir);
+  DriveComboBox1->setObjectName("DriveComboBox1");
+  DriveComboBox1->setGeometry(17, 22, 248, 21);
+  DirectoryListBox1 = new QListWidget(gbDriveDir);
+  DirectoryListBox1->setObjectName("DirectoryListBox1");
+  DirectoryListBox1->setGeometry(17, 48, 248, 153);
+  setTabOrder(bnAccept, bnCancel);
+  setTabOrder(bnCancel, DriveComboBox1);
+  setTabOrder(DriveComboBox1, DirectoryListBox1);
+
+  DriveComboBox1->addItems(Drives());
+
+  connect(bnAccept, &QPushButton::clicked, this, &TfmBackUp::bnAcceptClick);
+  connect(bnCancel, &QPushButton::clicked, this, &TfmBackUp::bnCancelClick);
+  connect(DirectoryListBox1, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { OpenEntry(DirectoryListBox1->row(item)); });
+  // Escape closes the dialog wherever the focus is, and no control sees it.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &TfmBackUp::bnCancelClick);
+
+  OpenDirectory(LastDirectory());
+  connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, &TfmBackUp::DriveComboBox1Change);
+}
+
+QStringList TfmBackUp::Drives() {
+  QStringList drives{"/"};
+  QFile mounts("/proc/self/mounts");
+  if (!mounts.open(QIODevice::ReadOnly | QIODevice::Text)) return drives;
+  QTextStream in(&mounts);
+  for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
+    const QStringList fields = line.split(' ');
+    if (fields.size() < 2 || !fields[0].startsWith("/dev/")) continue;
+    const QString point = UnescapeMountPath(fields[1]);
+    if (!drives.contains(point)) drives.append(point);
+  }
+  return drives;
+}
+
+QString TfmBackUp::LastDirectory() {
+  if (LastOpened().isEmpty()) LastOpened() = QDir::currentPath();
+  return LastOpened();
+}
+
+int TfmBackUp::ItemIndex() const {
+  return DirectoryListBox1->currentRow();
+}
+
+void TfmBackUp::OpenDirectory(const QString& path) {
+  currentDir_ = Clean(path);
+  LastOpened() = currentDir_;
+  FillList();
+  // The drive list follows the mount that holds the directory.
+  int best = -1;
+  qsizetype bestLength = -1;
+  for (int i = 0; i < DriveComboBox1->count(); ++i) {
+    const QString drive = DriveComboBox1->itemText(i);
+    const bool holds = drive == "/" || currentDir_ == drive || currentDir_.startsWith(drive + "/");
+    if (holds && drive.size() > bestLength) {
+      best = i;
+      bestLength = drive.size();
+    }
+  }
+  if (best >= 0 && best != DriveComboBox1->currentIndex()) {
+    const QSignalBlocker block(DriveComboBox1);
+    DriveComboBox1->setCurrentIndex(best);
+  }
+}
+
+void TfmBackUp::OpenEntry(int index) {
+  if (index < 0 || index >= entryPaths_.size()) return;
+  OpenDirectory(entryPaths_[index]);
+}
+
+void TfmBackUp::FillList() {
+  DirectoryListBox1->clear();
+  entryPaths_.clear();
+  // One entry per level from the root down to the current directory.
+  const QStringList levels = currentDir_.split('/', Qt::SkipEmptyParts);
+  QString path = "/";
+  DirectoryListBox1->addItem("/");
+  entryPaths_.append(path);
+  QString indent = "  ";
+  for (const QString& level : levels) {
+    path = path == "/" ? "/" + level : path + "/" + level;
+    DirectoryListBox1->addItem(indent + level);
+    entryPaths_.append(path);
+    indent += "  ";
+  }
+  const int currentRow = DirectoryListBox1->count() - 1;
+  // An unreadable directory simply shows no subdirectories.
+  const QStringList subdirs =
+      QDir(currentDir_).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  for (const QString& sub : subdirs) {
+    DirectoryListBox1->addItem(indent + sub);
+    entryPaths_.append(path == "/" ? "/" + sub : path + "/" + sub);
+  }
+  DirectoryListBox1->setCurrentRow(currentRow);
+}
+
+void TfmBackUp::bnAcceptClick() {
+  if (ItemIndex() >= 0) {
+    Accepted = true;
+    close();
+    return;
+  }
+  if (dialogs_) dialogs_->ShowMessage(this, "Please specify a path to the logs");
+}
+
+void TfmBackUp::bnCancelClick() {
+  close();
+}
+
+void TfmBackUp::DriveComboBox1Change() {
+  const QString drive = DriveComboBox1->currentText();
+  if (!drive.isEmpty()) OpenDirectory(drive);
+}
+
+}  // namespace harvane

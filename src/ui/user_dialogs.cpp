@@ -1,0 +1,42 @@
+#include "ui/user_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace harvane {
+
+void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                  QMessageBox::Ok, parent);
+  box.exec();
+}
+
+bool QtUserDialogs::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  return box.exec() != QMessageBox::No;
+}
+
+void QtUserDialogs::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                  QMessageBox::Ok, parent);
+  box.exec();
+}
+
+bool QtUserDialogs::ChooseSaveFile(QWidget* parent, SaveDialogState& state, QString& chosen) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (state.Configured) {
+    dialog.setWindowTitle(state.Title);
+    if (!state.InitialDir.isEmpty()) dialog.setDirectory(state.InitialDir);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !state.OverwritePrompt);
+  }
+  if (!state.LastFileName.isEmpty()) dialog.selectFile(state.LastFileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  chosen = dialog.selectedFiles().constFirst();
+  state.LastFileName = chosen;
+  return true;
+}
+
+}  // namespace harvane
