@@ -1,0 +1,314 @@
+#include "setup/settings_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace harvane {
+namespace {
+
+using enum SettingKey;
+using enum SettingForm;
+
+constexpr std::array<SettingDefinition, kSettingCount> kDefinitions = {{
+    {kWantsPeriods, "WANTS_PERIODS", kSwitch},
+    {kWantsDefaultPeriods, "WANTS_DEFAULT_PERIODS", kSwitch},
+    {kAllowOverrun, "ALLOW_OVERRUN", kSwitch},
+    {kOverrunMins, "OVERRUN_MINS", kListText},
+    {kPeriod1StartDate, "PERIOD1_START_DATE", kEditText},
+    {kPeriod1StartTime, "PERIOD1_START_TIME", kListText},
+    {kPeriod1EndDate, "PERIOD1_END_DATE", kEditText},
+    {kPeriod1EndTime, "PERIOD1_END_TIME", kListText},
+    {kPeriod2StartDate, "PERIOD2_START_DATE", kEditText},
+    {kPeriod2StartTime, "PERIOD2_START_TIME", kListText},
+    {kPeriod2EndDate, "PERIOD2_END_DATE", kEditText},
+    {kPeriod2EndTime, "PERIOD2_END_TIME", kListText},
+    {kPeriod3StartDate, "PERIOD3_START_DATE", kEditText},
+    {kPeriod3StartTime, "PERIOD3_START_TIME", kListText},
+    {kPeriod3EndDate, "PERIOD3_END_DATE", kEditText},
+    {kPeriod3EndTime, "PERIOD3_END_TIME", kListText},
+    {kProcessPeriodIndex, "PROCESS_PERIOD_INDEX", kIndex},
+    {kSourceDir, "SOURCE_DIR", kEditText},
+    {kSourceFileExt, "SOURCE_FILE_EXT", kEditText},
+    {kDestinationDir, "DESTINATION_DIR", kEditText},
+    {kHdrCol1, "HDR_COL1", kListText},
+    {kHdrCol2, "HDR_COL2", kListText},
+    {kHdrCol3, "HDR_COL3", kListText},
+    {kHdrCol4, "HDR_COL4", kListText},
+    {kHdrCol5, "HDR_COL5", kListText},
+    {kColSepIndex, "COL_SEP_INDEX", kIndex},
+    {kHdrOutFile, "HDR_OUT_FILE", kEditText},
+    {kSoapboxOutFile, "SOAPBOX_OUT_FILE", kEditText},
+    {kQsoOutFile, "QSO_OUT_FILE", kEditText},
+    {kQsoOutFile2, "QSO_OUT_FILE2", kEditText},
+    {kQsoOutFile3, "QSO_OUT_FILE3", kEditText},
+    {kWantsConvertKHz, "WANTS_CONVERT_KHZ", kSwitch},
+    {kWantsMode, "WANTS_MODE", kSwitch},
+}};
+
+constexpr bool DefinitionsFollowKeyOrder() {
+  for (std::size_t i = 0; i < kDefinitions.size(); ++i) {
+    if (static_cast<std::size_t>(kDefinitions[i].Key) != i) return false;
+  }
+  return true;
+}
+static_assert(DefinitionsFollowKeyOrder(), "the table must list the keys in enum order");
+
+constexpr std::size_t LongestKeyName() {
+  std::size_t longest = 0;
+  for (const SettingDefinition& d : kDefinitions) {
+    if (d.Name.size() > longest) longest = d.Name.size();
+  }
+  return longest;
+}
+
+// Finds the first line of each key while the file streams past, keeping nothing of the lines that
+// cannot name a key, so that long lines and large files cost no more memory than their values.
+class KeyValueScanner {
+ public:
+  void Feed(std::string_view chunk) {
+    std::size_t pos = 0;
+    while (pos < chunk.size()) {
+      const char c = chunk[pos];
+      if (c == '\r' || c == '\n') {
+        if (!(c == '\n' && lastWasCR_)) EndLine();
+        lastWasCR_ = (c == '\r');
+        ++pos;
+        continue;
+      }
+      lastWasCR_ = false;
+      if (state_ == State::kName) {
+        if (c == '=') {
+          StartValue();
+        } else if (name_.size() < LongestKeyName()) {
+          name_.push_back(c);
+        } else {
+          state_ = State::kSkip;
+        }
+        ++pos;
+        continue;
+      }
+      // Value text or a skipped line: take everything up to the next line end at once.
+      std::size_t end = chunk.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos) end = chunk.size();
+      if (state_ == State::kValue) values_[target_]->append(chunk.substr(pos, end - pos));
+      pos = end;
+    }
+  }
+
+  std::array<std::optional<std::string>, kSettingCount>& Values() { return values_; }
+
+ private:
+  enum class State { kName, kValue, kSkip };
+
+  void StartValue() {
+    state_ = State::kSkip;
+    for (std::size_t i = 0; i < kDefinitions.size(); ++i) {
+      if (EqualsIgnoreCase(name_, kDefinitions[i].Name)) {
+        if (!values_[i]) {
+          values_[i].emplace();
+          target_ = i;
+          state_ = State::kValue;
+        }
+        return;
+      }
+    }
+  }
+
+  void EndLine() {
+    state_ = State::kName;
+    name_.clear();
+  }
+
+  std::array<std::optional<std::string>, kSettingCount> values_;
+  State state_ = State::kName;
+  std::string name_;
+  std::size_t target_ = 0;
+  bool lastWasCR_ = false;
+};
+
+// Closes a file descriptor when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The first value of each key, or nothing when the file cannot be opened or read to its end.
+std::optional<std::array<std::optional<std::string>, kSettingCount>> ReadKeyValues(
+    const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) return std::nullopt;
+  KeyValueScanner scanner;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    scanner.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  return std::move(scanner.Values());
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+const std::array<SettingDefinition, kSettingCount>& SettingDefinitions() {
+  return kDefinitions;
+}
+
+const SettingDefinition& DefinitionOf(SettingKey key) {
+  return kDefinitions[static_cast<std::size_t>(key)];
+}
+
+std::optional<int> ParseSettingsInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return std::nullopt;
+
+  constexpr std::uint64_t kLargestMagnitude = 2147483648u;  // of a negative 32-bit integer
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    if (magnitude > kLargestMagnitude) return std::nullopt;
+  }
+  if (negative) return static_cast<int>(-static_cast<std::int64_t>(magnitude));
+  if (magnitude == kLargestMagnitude) return std::nullopt;
+  return static_cast<int>(magnitude);
+}
+
+SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& controls) {
+  SettingsLoadResult result;
+  if (!PathExists(path)) return result;
+
+  auto values = ReadKeyValues(path);
+  if (!values) {
+    result.Outcome = SettingsLoadResult::Status::kFailed;
+    result.Message = "Cannot open file " + path;
+    return result;
+  }
+
+  for (const SettingDefinition& definition : kDefinitions) {
+    const std::optional<std::string>& found = (*values)[static_cast<std::size_t>(definition.Key)];
+    const std::string_view value = found ? std::string_view(*found) : std::string_view();
+    switch (definition.Form) {
+      case kSwitch:
+        controls.SetChecked(definition.Key, EqualsIgnoreCase(value, "YES"));
+        break;
+      case kListText: {
+        int selected = -1;
+        const int count = controls.ItemCount(definition.Key);
+        for (int i = 0; i < count; ++i) {
+          if (EqualsIgnoreCase(controls.ItemText(definition.Key, i), value)) {
+            selected = i;
+            break;
+          }
+        }
+        controls.SetItemIndex(definition.Key, selected);
+        break;
+      }
+      case kEditText:
+        controls.SetText(definition.Key, value);
+        break;
+      case kIndex: {
+        const std::optional<int> number = ParseSettingsInteger(value);
+        if (!number) {
+          result.Outcome = SettingsLoadResult::Status::kFailed;
+          result.Message = "'" + std::string(value) + "' is not a valid integer value";
+          return result;
+        }
+        const int last = controls.ItemCount(definition.Key) - 1;
+        int index = *number < -1 ? -1 : *number;
+        if (index > last) index = last;
+        controls.SetItemIndex(definition.Key, index);
+        break;
+      }
+    }
+  }
+  result.Outcome = SettingsLoadResult::Status::kApplied;
+  return result;
+}
+
+std::string SettingValue(const SettingsControls& controls, const SettingDefinition& definition) {
+  switch (definition.Form) {
+    case kSwitch:
+      return controls.Checked(definition.Key) ? "YES" : "NO";
+    case kListText: {
+      const int index = controls.ItemIndex(definition.Key);
+      if (index < 0 || index >= controls.ItemCount(definition.Key)) return {};
+      return controls.ItemText(definition.Key, index);
+    }
+    case kEditText:
+      return controls.Text(definition.Key);
+    case kIndex:
+      return std::to_string(controls.ItemIndex(definition.Key));
+  }
+  return {};
+}
+
+bool SaveSettings(const std::string& path, const SettingsControls& controls) {
+  std::string text;
+  for (const SettingDefinition& definition : kDefinitions) {
+    text.append(definition.Name);
+    text.push_back('=');
+    text.append(SettingValue(controls, definition));
+    text.append("\r\n");
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return !out.fail();
+}
+
+AppFilePaths MakeAppFilePaths(std::string_view executablePath) {
+  const std::string_view exe = executablePath.substr(0, kSettingsPathLimit);
+  const std::size_t slash = exe.rfind('/');
+  AppFilePaths paths;
+  paths.AppDir = std::string(slash == std::string_view::npos ? exe : exe.substr(0, slash));
+  paths.SettingsPath = (paths.AppDir + "/OstrelLogProcess.rst").substr(0, kSettingsPathLimit);
+  paths.ErrorsPath = (paths.AppDir + "/OstrelLogProcErrors.txt").substr(0, kSettingsPathLimit);
+  return paths;
+}
+
+}  // namespace harvane

@@ -1,0 +1,142 @@
+// The settings file beside the executable: its 33 keys, how it is written and how it is applied
+// to the controls, and the paths of the settings and errors files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace harvane {
+
+// How a key's value is written and applied.
+enum class SettingForm {
+  kSwitch,    // "YES" or "NO" for a check box
+  kListText,  // the selected item's text of a drop-down list, empty when none
+  kEditText,  // an edit box's text
+  kIndex,     // a radio group's selected index as a decimal number, -1 when none
+};
+
+// The keys, in the order of the file.
+enum class SettingKey {
+  kWantsPeriods,
+  kWantsDefaultPeriods,
+  kAllowOverrun,
+  kOverrunMins,
+  kPeriod1StartDate,
+  kPeriod1StartTime,
+  kPeriod1EndDate,
+  kPeriod1EndTime,
+  kPeriod2StartDate,
+  kPeriod2StartTime,
+  kPeriod2EndDate,
+  kPeriod2EndTime,
+  kPeriod3StartDate,
+  kPeriod3StartTime,
+  kPeriod3EndDate,
+  kPeriod3EndTime,
+  kProcessPeriodIndex,
+  kSourceDir,
+  kSourceFileExt,
+  kDestinationDir,
+  kHdrCol1,
+  kHdrCol2,
+  kHdrCol3,
+  kHdrCol4,
+  kHdrCol5,
+  kColSepIndex,
+  kHdrOutFile,
+  kSoapboxOutFile,
+  kQsoOutFile,
+  kQsoOutFile2,
+  kQsoOutFile3,
+  kWantsConvertKHz,
+  kWantsMode,
+};
+
+inline constexpr std::size_t kSettingCount = 33;
+
+// One line of the file: the key, its text in the file and its value form.
+struct SettingDefinition {
+  SettingKey Key;
+  std::string_view Name;
+  SettingForm Form;
+};
+
+// The 33 keys in file order.
+const std::array<SettingDefinition, kSettingCount>& SettingDefinitions();
+const SettingDefinition& DefinitionOf(SettingKey key);
+
+// The controls the settings are read from and applied to, reached by key. The window implements
+// it over its widgets, the batch command over a FormState. Setting a check box or a selection runs
+// that control's reaction exactly when the value changes, as a user's click would; the loader
+// relies on this.
+class SettingsControls {
+ public:
+  virtual ~SettingsControls() = default;
+
+  // Switch keys.
+  virtual bool Checked(SettingKey key) const = 0;
+  virtual void SetChecked(SettingKey key, bool checked) = 0;
+
+  // List-text and index keys: the items of the list or radio group and the selected index,
+  // -1 when nothing is selected.
+  virtual int ItemCount(SettingKey key) const = 0;
+  virtual std::string ItemText(SettingKey key, int index) const = 0;
+  virtual int ItemIndex(SettingKey key) const = 0;
+  virtual void SetItemIndex(SettingKey key, int index) = 0;
+
+  // Edit-text keys.
+  virtual std::string Text(SettingKey key) const = 0;
+  virtual void SetText(SettingKey key, std::string_view text) = 0;
+};
+
+// How a load ended. A failure is returned, never thrown, so that the window can show its message
+// once and still finish its creation; the keys applied before the failure stay applied.
+struct SettingsLoadResult {
+  enum class Status {
+    kNoFile,   // nothing exists at the path; every control kept its state
+    kApplied,  // all 33 keys were applied
+    kFailed,   // Message says why: "Cannot open file <path>" before any key was applied, or
+               // "'<value>' is not a valid integer value" for the index key the load stopped at
+  };
+  Status Outcome = Status::kNoFile;
+  std::string Message;
+
+  bool Failed() const { return Outcome == Status::kFailed; }
+};
+
+// Applies the settings file at path to the controls, key by key in file order. The first line
+// whose text before its first "=" equals a key (letter case ignored, nothing stripped) gives that
+// key's value, the untrimmed rest of the line; a key without a line gets an empty value. Lines end
+// at CR, LF or CR LF; every other byte, NUL included, is an ordinary character.
+SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& controls);
+
+// Writes the 33 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
+// be written; the window ignores it, as a failed save is not reported.
+bool SaveSettings(const std::string& path, const SettingsControls& controls);
+
+// The text of a key's value as the file holds it, from the controls' current state.
+std::string SettingValue(const SettingsControls& controls, const SettingDefinition& definition);
+
+// An index value: blanks, an optional sign, then decimal digits or "$", "0x" or "0X" and
+// hexadecimal digits, nothing after them, within a signed 32-bit integer; nothing otherwise.
+std::optional<int> ParseSettingsInteger(std::string_view text);
+
+// Texts are cut to this many characters, as the paths beside the executable are.
+inline constexpr std::size_t kSettingsPathLimit = 260;
+
+// The directory of the executable and the two files kept in it.
+struct AppFilePaths {
+  std::string AppDir;
+  std::string SettingsPath;
+  std::string ErrorsPath;
+};
+
+// From the executable's full path (cut to 260 characters first): AppDir is the part before its last
+// "/", the whole path when it has none; the files are AppDir + "/OstrelLogProcess.rst" and
+// AppDir + "/OstrelLogProcErrors.txt". Each text is cut to 260 characters.
+AppFilePaths MakeAppFilePaths(std::string_view executablePath);
+
+}  // namespace harvane

@@ -1,0 +1,357 @@
+// The batch command run as a user runs it: options, exit codes, what goes to standard output and
+// standard error, and which files it touches.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace harvane {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int Exit = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs the program with the arguments, standard input empty, capturing both outputs.
+Outcome RunProgram(const std::string& exe, const std::vector<std::string>& args) {
+  TempDir io;
+  const std::string outPath = io / "stdout";
+  const std::string errPath = io / "stderr";
+  std::vector<std::string> words = {exe};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome outcome;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << exe;
+    return outcome;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.Out = ReadFile(outPath);
+  outcome.Err = ReadFile(errPath);
+  return outcome;
+}
+
+Outcome RunBatch(const std::vector<std::string>& args) {
+  return RunProgram(HARVANE_BATCH_EXE, args);
+}
+
+constexpr const char* kLog =
+    "START-OF-LOG: 3.0\r\n"
+    "CALLSIGN: G4ABC\r\n"
+    "CATEGORY-POWER: LOW\r\n"
+    "CATEGORY-ASSISTED: NON-ASSISTED\r\n"
+    "NAME: Alan Brown\r\n"
+    "EMAIL: alan@example.org\r\n"
+    "SOAPBOX: Great fun on 40\r\n"
+    "QSO: 7025 CW 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n"
+    "QSO: 3550 CW 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n"
+    "QSO: 3550 CW 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n"
+    "QSO: 7025 CW 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n"
+    "QSO: 5000 CW 2011-08-20 1205 G4ABC 599 005 G3XYZ 599 021\r\n"
+    "END-OF-LOG:\r\n";
+
+const std::string kQso1 = "40 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n";
+const std::string kQso2 = "80 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n";
+const std::string kQso3 = "80 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n";
+const std::string kLate = "40 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n";
+
+const std::string kSeparateAdvisory =
+    "Each period's QSOs will be written to a separate file -- Ok?\n";
+
+// A source directory with one log, an output folder and a settings file that processes them.
+class BatchCommandTest : public ::testing::Test {
+ protected:
+  BatchCommandTest() {
+    WriteFile(dir / "logs/g4abc.log", kLog);
+    fs::create_directories(dir / "out");
+    values = {
+        {"WANTS_PERIODS", "YES"},
+        {"WANTS_DEFAULT_PERIODS", "YES"},
+        {"ALLOW_OVERRUN", "NO"},
+        {"OVERRUN_MINS", "0"},
+        {"PERIOD1_START_DATE", "20-Aug-2011"},
+        {"PERIOD1_START_TIME", "1200"},
+        {"PERIOD1_END_DATE", "20-Aug-2011"},
+        {"PERIOD1_END_TIME", "1559"},
+        {"PERIOD2_START_DATE", "20-Aug-2011"},
+        {"PERIOD2_START_TIME", "2000"},
+        {"PERIOD2_END_DATE", "20-Aug-2011"},
+        {"PERIOD2_END_TIME", "2359"},
+        {"PERIOD3_START_DATE", "21-Aug-2011"},
+        {"PERIOD3_START_TIME", "0400"},
+        {"PERIOD3_END_DATE", "21-Aug-2011"},
+        {"PERIOD3_END_TIME", "0759"},
+        {"PROCESS_PERIOD_INDEX", "0"},
+        {"SOURCE_DIR", dir / "logs"},
+        {"SOURCE_FILE_EXT", "log"},
+        {"DESTINATION_DIR", dir / "out"},
+        {"HDR_COL1", "CALLSIGN"},
+        {"HDR_COL2", "CAT-POWER"},
+        {"HDR_COL3", "CAT-ASSISTED"},
+        {"HDR_COL4", "NAME"},
+        {"HDR_COL5", "EMAIL"},
+        {"COL_SEP_INDEX", "0"},
+        {"HDR_OUT_FILE", dir / "out/header.txt"},
+        {"SOAPBOX_OUT_FILE", dir / "out/soapbox.txt"},
+        {"QSO_OUT_FILE", dir / "out/qso1.txt"},
+        {"QSO_OUT_FILE2", dir / "out/qso2.txt"},
+        {"QSO_OUT_FILE3", dir / "out/qso3.txt"},
+        {"WANTS_CONVERT_KHZ", "YES"},
+        {"WANTS_MODE", "NO"},
+    };
+  }
+
+  // Writes the settings file, the values in the order given.
+  std::string WriteSettings(const std::string& path) const {
+    std::string text;
+    for (const auto& [key, value] : values)
+      text += key + "=" + value + "\r\n";
+    WriteFile(path, text);
+    return path;
+  }
+
+  void Set(const std::string& key, const std::string& value) {
+    for (auto& entry : values) {
+      if (entry.first == key) entry.second = value;
+    }
+  }
+
+  std::string Out(const char* name) const { return ReadFile(dir / ("out/" + std::string(name))); }
+
+  std::string ClosingLines(const std::string& errorsPath) const {
+    return " \n \nQSO Errors are written to the following file\n" + errorsPath + "\n";
+  }
+
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
+  const Outcome help = RunBatch({"--help"});
+  EXPECT_EQ(help.Exit, 0);
+  EXPECT_TRUE(help.Out.starts_with(
+      "Usage: logprocess-batch [--settings FILE] [--errors FILE] [--help] [--version]\n"));
+  EXPECT_EQ(help.Err, "");
+
+  const Outcome version = RunBatch({"--version"});
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_TRUE(version.Out.starts_with("logprocess-batch ")) << version.Out;
+  EXPECT_EQ(version.Err, "");
+}
+
+TEST(BatchCommandOptionsTest, WrongCommandLinesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--settings"},        {"--errors"},        {"file.rst"},
+      {"-h"},      {"--help", "--bogus"}, {"--settings=x.rst"}};
+  for (const auto& args : cases) {
+    const Outcome outcome = RunBatch(args);
+    EXPECT_EQ(outcome.Exit, 2) << args[0];
+    EXPECT_EQ(outcome.Out, "") << args[0];
+    EXPECT_NE(outcome.Err.find("Usage: logprocess-batch"), std::string::npos) << args[0];
+  }
+}
+
+TEST_F(BatchCommandTest, ExplicitSettingsFileThatDoesNotExistIsAUsageError) {
+  const Outcome outcome =
+      RunBatch({"--settings", dir / "absent.rst", "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 2);
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_NE(outcome.Err.find(dir / "absent.rst"), std::string::npos) << outcome.Err;
+  EXPECT_FALSE(fs::exists(dir / "errors.txt"));
+  EXPECT_FALSE(fs::exists(dir / "absent.rst"));
+}
+
+TEST_F(BatchCommandTest, RunWritesEveryOutputAndPrintsTheStatusLines) {
+  const std::string settings = WriteSettings(dir / "s.rst");
+  const std::string before = ReadFile(settings);
+  const Outcome outcome = RunBatch({"--settings", settings, "--errors", dir / "errors.txt"});
+
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  EXPECT_EQ(outcome.Out, "Processing: G4ABC.LOG\n" + ClosingLines(dir / "errors.txt"));
+  EXPECT_EQ(outcome.Err, kSeparateAdvisory);
+  EXPECT_EQ(Out("qso1.txt"), kQso1);
+  EXPECT_EQ(Out("qso2.txt"), kQso2);
+  EXPECT_EQ(Out("qso3.txt"), kQso3);
+  EXPECT_NE(Out("header.txt").find("G4ABC"), std::string::npos);
+  EXPECT_NE(Out("soapbox.txt").find("Great fun on 40"), std::string::npos);
+  const std::string errors = ReadFile(dir / "errors.txt");
+  EXPECT_NE(errors.find("ERROR: time is not in any period"), std::string::npos);
+  EXPECT_NE(errors.find("ERROR: frequency out of band"), std::string::npos);
+  EXPECT_EQ(ReadFile(settings), before);
+}
+
+TEST_F(BatchCommandTest, QuestionsAreAnsweredYesAndShownOnStandardError) {
+  Set("HDR_OUT_FILE", "  ");
+  Set("SOAPBOX_OUT_FILE", "");
+  Set("PROCESS_PERIOD_INDEX", "2");
+  Set("WANTS_PERIODS", "NO");
+  WriteFile(dir / "out/qso1.txt", "old\r\n");
+  const Outcome outcome =
+      RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 0);
+  EXPECT_EQ(outcome.Err,
+            "NOTE:Header information will not be captured -- Ok?\n"
+            "NOTE:Soapbox information will not be captured -- Ok?\n"
+            "Period 2 QSOs will be written to a file, others will be discarded -- Ok?\n");
+  EXPECT_EQ(Out("qso2.txt"), kQso2);
+  EXPECT_EQ(Out("qso1.txt"), "old\r\n");
+  EXPECT_FALSE(fs::exists(dir / "out/header.txt"));
+}
+
+TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
+  struct Case {
+    const char* Key;
+    std::string Value;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time\n"},
+      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1\n"},
+      {"SOURCE_DIR", "", "ERROR: Please specify the source directory\n"},
+      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory\n"},
+      {"SOURCE_DIR", dir / "nowhere", "ERROR: Source directory does not exist\n"},
+      {"SOURCE_DIR", dir / "logs/g4abc.log", "ERROR: Source directory does not exist\n"},
+      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator\n"},
+      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process\n"},
+  };
+  for (const Case& c : cases) {
+    const auto saved = values;
+    Set(c.Key, c.Value);
+    WriteFile(dir / "out/header.txt", "old header\r\n");
+    WriteFile(dir / "out/qso1.txt", "old qso\r\n");
+    const Outcome outcome =
+        RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+    values = saved;
+    EXPECT_EQ(outcome.Exit, 2) << c.Key << "=" << c.Value;
+    EXPECT_EQ(outcome.Out, "") << c.Key << "=" << c.Value;
+    EXPECT_EQ(outcome.Err, c.Message) << c.Key << "=" << c.Value;
+    EXPECT_EQ(Out("header.txt"), "old header\r\n");
+    EXPECT_EQ(Out("qso1.txt"), "old qso\r\n");
+    EXPECT_FALSE(fs::exists(dir / "out/qso2.txt"));
+    EXPECT_FALSE(fs::exists(dir / "errors.txt"));
+  }
+}
+
+TEST_F(BatchCommandTest, ConversionErrorPrintsItsTextWithoutAFullStop) {
+  Set("PERIOD2_END_DATE", "20-August-2011");
+  WriteFile(dir / "out/header.txt", "old header\r\n");
+  const Outcome outcome =
+      RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 2);
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_TRUE(outcome.Err.starts_with("'")) << outcome.Err;
+  EXPECT_TRUE(outcome.Err.ends_with("' is not a valid date and time\n")) << outcome.Err;
+  EXPECT_EQ(outcome.Err.find('\n'), outcome.Err.size() - 1);
+  EXPECT_EQ(Out("header.txt"), "old header\r\n");
+  EXPECT_FALSE(fs::exists(dir / "errors.txt"));
+}
+
+TEST_F(BatchCommandTest, LoadFailureIsReportedFirstAndTheRunGoesOn) {
+  // The load stops at the separator: it keeps "Comma", and the output paths after it stay empty.
+  Set("COL_SEP_INDEX", "abc");
+  const Outcome outcome =
+      RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 0);
+  EXPECT_EQ(outcome.Err,
+            "'abc' is not a valid integer value\n"
+            "NOTE:Header information will not be captured -- Ok?\n"
+            "NOTE:Soapbox information will not be captured -- Ok?\n" +
+                kSeparateAdvisory);
+  EXPECT_EQ(outcome.Out, "Processing: G4ABC.LOG\n" + ClosingLines(dir / "errors.txt"));
+  EXPECT_FALSE(fs::exists(dir / "out/header.txt"));
+  EXPECT_FALSE(fs::exists(dir / "out/qso1.txt"));
+}
+
+TEST_F(BatchCommandTest, SettingsThatCannotBeReadAreALoadFailure) {
+  fs::create_directories(dir / "settings-dir");
+  const Outcome outcome =
+      RunBatch({"--settings", dir / "settings-dir", "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 2);
+  EXPECT_EQ(outcome.Err, "Cannot open file " + (dir / "settings-dir") +
+                             "\nERROR: Please specify the source directory\n");
+  EXPECT_EQ(outcome.Out, "");
+}
+
+TEST_F(BatchCommandTest, ErrorsOptionReplacesTheErrorsPath) {
+  WriteFile(dir / "elsewhere/errors.txt", "earlier run\r\n");
+  const Outcome outcome = RunBatch(
+      {"--errors", dir / "elsewhere/errors.txt", "--settings", WriteSettings(dir / "s.rst")});
+  EXPECT_EQ(outcome.Exit, 0);
+  EXPECT_TRUE(outcome.Out.ends_with(ClosingLines(dir / "elsewhere/errors.txt")));
+  const std::string errors = ReadFile(dir / "elsewhere/errors.txt");
+  EXPECT_TRUE(errors.starts_with("earlier run\r\n" + (dir / "logs/g4abc.log") + "\r\n")) << errors;
+}
+
+TEST_F(BatchCommandTest, OverrunSettingsWidenThePeriods) {
+  Set("ALLOW_OVERRUN", "YES");
+  Set("OVERRUN_MINS", "5");
+  const Outcome outcome =
+      RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 0);
+  EXPECT_EQ(Out("qso1.txt"), kQso1 + kLate);
+  EXPECT_EQ(ReadFile(dir / "errors.txt").find("ERROR: time is not in any period"),
+            std::string::npos);
+
+  Set("ALLOW_OVERRUN", "NO");
+  RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+  EXPECT_EQ(Out("qso1.txt"), kQso1);
+}
+
+TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
+  fs::create_directories(dir / "bin");
+  const std::string exe = dir / "bin/logprocess-batch";
+  fs::copy_file(HARVANE_BATCH_EXE, exe);
+  fs::permissions(exe, fs::perms::owner_all);
+
+  // Without a settings file the start-up state has no source directory, and nothing is written.
+  const Outcome bare = RunProgram(exe, {});
+  EXPECT_EQ(bare.Exit, 2);
+  EXPECT_EQ(bare.Err, "ERROR: Please specify the source directory\n");
+  EXPECT_FALSE(fs::exists(dir / "bin/OstrelLogProcess.rst"));
+
+  const std::string settings = WriteSettings(dir / "bin/OstrelLogProcess.rst");
+  const std::string before = ReadFile(settings);
+  const Outcome outcome = RunProgram(exe, {});
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  EXPECT_EQ(outcome.Out,
+            "Processing: G4ABC.LOG\n" + ClosingLines(dir / "bin/OstrelLogProcErrors.txt"));
+  EXPECT_NE(ReadFile(dir / "bin/OstrelLogProcErrors.txt").find("ERROR: frequency out of band"),
+            std::string::npos);
+  EXPECT_EQ(Out("qso3.txt"), kQso3);
+  EXPECT_EQ(ReadFile(settings), before);
+}
+
+}  // namespace
+}  // namespace harvane
