@@ -59,14 +59,20 @@ void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& stat
     if (reader.Open(log.Path)) {
       while (reader.NextPiece(line)) {
         if (std::memchr(line.data(), ':', line.size()) == nullptr) continue;
-        if (IsHeaderLine(line)) {
-          header.AddLine(line);
-          if (line.find("CALLSIGN:") != std::string::npos) CaptureCall(line, call);
-        } else if (IsSoapboxLine(line)) {
-          soapbox.AddLine(line);
-        } else if (IsQsoLine(line)) {
-          qso.SetLine(line);
-          qso.Process();
+        switch (KindOfLine(line)) {
+          case LineKind::kHeader:
+            header.AddLine(line);
+            if (line.find("CALLSIGN:") != std::string::npos) CaptureCall(line, call);
+            break;
+          case LineKind::kSoapbox:
+            soapbox.AddLine(line);
+            break;
+          case LineKind::kQso:
+            qso.SetLine(line);
+            qso.Process();
+            break;
+          case LineKind::kOther:
+            break;
         }
       }
       reader.Close();

@@ -1,11 +1,12 @@
 #include "engine/cab_qso.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "engine/date_conversion.h"
 #include "engine/strfcns.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -17,16 +18,17 @@ constexpr std::int64_t kMsPerMinute = 60000;
 // Cuts a line into at most `max` fields at every ':' and ' '; runs of them count as one.
 std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t max) {
   std::size_t count = 0;
-  std::size_t pos = 0;
-  while (pos < line.size() && count < max) {
-    while (pos < line.size() && (line[pos] == ':' || line[pos] == ' '))
-      ++pos;
-    if (pos >= line.size()) break;
-    std::size_t end = pos;
-    while (end < line.size() && line[end] != ':' && line[end] != ' ')
-      ++end;
-    fields[count++] = line.substr(pos, end - pos);
-    pos = end;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (count < max) {
+    while (p < end && (*p == ':' || *p == ' '))
+      ++p;
+    if (p == end) break;
+    const char* q = p + 1;
+    while (q < end && *q != ':' && *q != ' ')
+      ++q;
+    fields[count++] = std::string_view(p, static_cast<std::size_t>(q - p));
+    p = q;
   }
   return count;
 }
@@ -59,6 +61,25 @@ long long LeadingInteger(std::string_view text) {
     if (value < LLONG_MAX / 100) value = value * 10 + (text[pos] - '0');
   }
   return negative ? -value : value;
+}
+
+std::string_view BandText(int band) {
+  switch (band) {
+    case 160:
+      return "160";
+    case 80:
+      return "80";
+    case 40:
+      return "40";
+    case 20:
+      return "20";
+    case 15:
+      return "15";
+    case 10:
+      return "10";
+    default:
+      return {};
+  }
 }
 
 std::string_view QsoErrorMessage(int result) {
@@ -111,6 +132,15 @@ void TCabQso::SetLogName(std::string_view path) {
 
 void TCabQso::SetPeriod(int index, TDateTime start, TDateTime end) {
   periods_[index] = Window{start, end};
+  UpdateLimits();
+}
+
+void TCabQso::UpdateLimits() {
+  // Whole milliseconds, so that an overrun added to an end cannot round a QSO away.
+  for (int i = 0; i < 3; ++i) {
+    startMs_[i] = ToMilliseconds(periods_[i].Start);
+    endMs_[i] = ToMilliseconds(periods_[i].End) + overrunMs_;
+  }
 }
 
 void TCabQso::SetPeriod1(TDateTime start, TDateTime end) {
@@ -125,29 +155,24 @@ void TCabQso::SetPeriod3(TDateTime start, TDateTime end) {
 
 void TCabQso::SetOverrunMinutes(int minutes) {
   overrunMs_ = minutes > 0 ? static_cast<std::int64_t>(minutes) * kMsPerMinute : 0;
+  UpdateLimits();
 }
 
 void TCabQso::SetLine(std::string_view rawLine) {
-  CollapseBlanks(work_, rawLine, kQsoLineLimit);
-  CopyText(line_, work_, kQsoLineLimit);
+  // Collapsing keeps at most one character more than the line holds; the cut drops it.
+  lineLength_ = std::min(CollapseBlanks(lineBuffer_, rawLine, kQsoLineLimit), kQsoLineLimit);
 }
 
 int TCabQso::Classify() {
-  if (SplitFields(line_, fields_, 11) < 11) return kQsoIncomplete;
+  if (SplitFields(Line(), fields_, 11) < 11) return kQsoIncomplete;
 
-  TDateTime when;
-  try {
-    when = QsoDateTime(fields_[3], fields_[4]);
-  } catch (const EConvertError&) {
-    return kQsoInvalidDateTime;
-  }
+  const std::optional<std::int64_t> when = QsoMilliseconds(fields_[3], fields_[4]);
+  if (!when) return kQsoInvalidDateTime;
 
-  // Compared in whole milliseconds, so that an overrun added to an end cannot round a QSO away.
-  const std::int64_t t = ToMilliseconds(when);
+  const std::int64_t t = *when;
   int result = kQsoNoPeriod;
   for (int i = 0; i < 3; ++i) {
-    if (t >= ToMilliseconds(periods_[i].Start) &&
-        t <= ToMilliseconds(periods_[i].End) + overrunMs_) {
+    if (t >= startMs_[i] && t <= endMs_[i]) {
       result = i + 1;
       break;
     }
@@ -173,22 +198,25 @@ void TCabQso::Process() {
   if (processIndex_ >= 1 && processIndex_ <= 3 && result != processIndex_) return;
   if (processIndex_ < 0 || processIndex_ > 3) return;
 
-  record_.clear();
-  if (convertKHz_) {
-    record_.append(std::to_string(band_));
-  } else {
-    record_.append(fields_[1]);
+  // Composed in place: band or frequency, the mode, then date, time and the contact's six fields.
+  std::string_view parts[10];
+  std::size_t n = 0;
+  parts[n++] = convertKHz_ ? BandText(band_) : fields_[1];
+  if (includeMode_) parts[n++] = fields_[2];
+  for (std::size_t i = 3; i < 11; ++i)
+    parts[n++] = fields_[i];
+  std::size_t length = 2;
+  for (std::size_t i = 0; i < n; ++i)
+    length += parts[i].size() + 1;
+  record_.resize(length - 1);
+  char* out = record_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) *out++ = ' ';
+    std::memcpy(out, parts[i].data(), parts[i].size());
+    out += parts[i].size();
   }
-  if (includeMode_) {
-    record_.push_back(' ');
-    record_.append(fields_[2]);
-  }
-  // Date, time and the six fields of the contact itself.
-  for (std::size_t i = 3; i < 11; ++i) {
-    record_.push_back(' ');
-    record_.append(fields_[i]);
-  }
-  record_.append("\r\n");
+  out[0] = '\r';
+  out[1] = '\n';
   outputs_.Append(outIds_[OutputIndex(result)], record_);
 }
 
@@ -196,7 +224,7 @@ void TCabQso::WriteError(int result) {
   if (!hasErrorsPath_) return;
   record_.clear();
   record_.append(logName_).append("\r\n");
-  record_.append(line_).append("\r\n");
+  record_.append(Line()).append("\r\n");
   record_.append(QsoErrorMessage(result)).append("\r\n");
   record_.append("\r\n");
   outputs_.Append(errorsId_, record_);

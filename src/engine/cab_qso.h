@@ -23,11 +23,15 @@ enum QsoResult : int {
 int BandOfKHz(long long kHz);
 // The leading decimal integer of a text (blanks skipped, optional sign), 0 without digits.
 long long LeadingInteger(std::string_view text);
+// The band as written in a QSO file.
+std::string_view BandText(int band);
 // The errors-file message of a result that is not a period.
 std::string_view QsoErrorMessage(int result);
 
 class TCabQso {
  public:
+  static constexpr std::size_t kLineBufferSize = 102;
+
   TCabQso(OutputFiles& outputs, const std::string& period1Path, const std::string& period2Path,
           const std::string& period3Path, int processIndex, bool includeMode, bool separateFiles,
           bool convertKHz);
@@ -46,7 +50,7 @@ class TCabQso {
   int OutputIndex(int result) const;
   void WriteError(int result);
 
-  const std::string& Line() const { return line_; }
+  std::string_view Line() const { return {lineBuffer_, lineLength_}; }
   int Band() const { return band_; }
 
  private:
@@ -55,10 +59,11 @@ class TCabQso {
     TDateTime End;
   };
   void SetPeriod(int index, TDateTime start, TDateTime end);
+  void UpdateLimits();
 
   OutputFiles& outputs_;
-  std::string line_;
-  std::string work_;
+  char lineBuffer_[kLineBufferSize] = {};
+  std::size_t lineLength_ = 0;
   std::string record_;
   std::string logName_;
   OutputFiles::OutputId outIds_[3] = {};
@@ -71,6 +76,8 @@ class TCabQso {
   int band_ = 0;
   Window periods_[3];
   std::int64_t overrunMs_ = 0;
+  std::int64_t startMs_[3] = {};
+  std::int64_t endMs_[3] = {};
   std::string_view fields_[11];
 };
 

@@ -1,6 +1,8 @@
 #include "engine/date_conversion.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/errors.h"
@@ -80,15 +82,14 @@ void AppendTime(ComposedText& composed, std::string_view timeText) {
   if (timeText.size() > 2) composed.Append(timeText.substr(2, 2));
 }
 
-}  // namespace
-
-TDateTime ParseMdyDateTime(std::string_view text) {
+// The parts of an "m/d/yyyy[ h:mm[:ss]]" text; false when it is not a valid moment.
+bool ParseMdy(std::string_view text, DateParts& date, TimeParts& time) {
   std::size_t pos = SkipBlanks(text, 0);
   int month = 0, day = 0, year = 0;
   if (!ReadNumber(text, pos, 1, 2, month) || !Expect(text, pos, '/') ||
       !ReadNumber(text, pos, 1, 2, day) || !Expect(text, pos, '/') ||
       !ReadNumber(text, pos, 4, 4, year) || !IsValidDate(year, month, day)) {
-    ThrowNotDateTime(text);
+    return false;
   }
   int hour = 0, minute = 0, second = 0;
   const std::size_t afterDate = pos;
@@ -96,22 +97,24 @@ TDateTime ParseMdyDateTime(std::string_view text) {
   if (pos < text.size()) {
     if (pos == afterDate || !ReadNumber(text, pos, 1, 2, hour) || !Expect(text, pos, ':') ||
         !ReadNumber(text, pos, 2, 2, minute)) {
-      ThrowNotDateTime(text);
+      return false;
     }
     if (pos < text.size() && text[pos] == ':') {
       ++pos;
-      if (!ReadNumber(text, pos, 2, 2, second)) ThrowNotDateTime(text);
+      if (!ReadNumber(text, pos, 2, 2, second)) return false;
     }
     pos = SkipBlanks(text, pos);
-    if (pos != text.size() || hour > 23 || minute > 59 || second > 59) ThrowNotDateTime(text);
+    if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
   }
-  return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
+  date = DateParts{year, month, day};
+  time = TimeParts{hour, minute, second, 0};
+  return true;
 }
 
-TDateTime QsoDateTime(std::string_view dateText, std::string_view timeText) {
+// The text QsoDateTime converts; false when the date has fewer than three parts.
+bool ComposeQsoText(std::string_view dateText, std::string_view timeText, ComposedText& composed) {
   std::string_view parts[3];
-  if (SplitDashParts(dateText, parts) < 3) return TDateTime(0.0);
-  ComposedText composed;
+  if (SplitDashParts(dateText, parts) < 3) return false;
   composed.Append(parts[1]);
   composed.Append("/");
   composed.Append(parts[2]);
@@ -120,12 +123,62 @@ TDateTime QsoDateTime(std::string_view dateText, std::string_view timeText) {
   composed.Append(" ");
   composed.Cut(19);
   AppendTime(composed, timeText);
+  return true;
+}
+
+}  // namespace
+
+TDateTime ParseMdyDateTime(std::string_view text) {
+  DateParts date;
+  TimeParts time;
+  if (!ParseMdy(text, date, time)) ThrowNotDateTime(text);
+  return EncodeDate(date.Year, date.Month, date.Day) +
+         EncodeTime(time.Hour, time.Minute, time.Second, 0);
+}
+
+std::optional<std::int64_t> QsoMilliseconds(std::string_view dateText, std::string_view timeText) {
+  constexpr std::int64_t kMsPerDay = 86400000;
+  // Nearly every QSO has yyyy-mm-dd and HHMM: read the digits directly. The result is the one the
+  // composed text gives; every other form takes the general road below.
+  if (dateText.size() == 10 && timeText.size() == 4 && dateText[4] == '-' && dateText[7] == '-') {
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    const char* d = dateText.data();
+    const char* t = timeText.data();
+    bool digits = true;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+      digits = digits && digit(d[i]) < 10;
+    for (std::size_t i = 0; i < 4; ++i)
+      digits = digits && digit(t[i]) < 10;
+    if (digits) {
+      const int year =
+          static_cast<int>(digit(d[0]) * 1000 + digit(d[1]) * 100 + digit(d[2]) * 10 + digit(d[3]));
+      const int month = static_cast<int>(digit(d[5]) * 10 + digit(d[6]));
+      const int day = static_cast<int>(digit(d[8]) * 10 + digit(d[9]));
+      const int hour = static_cast<int>(digit(t[0]) * 10 + digit(t[1]));
+      const int minute = static_cast<int>(digit(t[2]) * 10 + digit(t[3]));
+      if (!IsValidDate(year, month, day) || hour > 23 || minute > 59) return std::nullopt;
+      const auto days = static_cast<std::int64_t>(EncodeDate(year, month, day).Value);
+      return days * kMsPerDay + (hour * 60LL + minute) * 60000;
+    }
+  }
+  ComposedText composed;
+  if (!ComposeQsoText(dateText, timeText, composed)) return 0;
+  DateParts date;
+  TimeParts time;
+  if (!ParseMdy(composed.View(), date, time)) return std::nullopt;
+  const auto days = static_cast<std::int64_t>(EncodeDate(date.Year, date.Month, date.Day).Value);
+  return days * kMsPerDay + ((time.Hour * 60LL + time.Minute) * 60 + time.Second) * 1000;
+}
+
+TDateTime QsoDateTime(std::string_view dateText, std::string_view timeText) {
+  ComposedText composed;
+  if (!ComposeQsoText(dateText, timeText, composed)) return TDateTime(0.0);
   return ParseMdyDateTime(composed.View());
 }
 
 TDateTime PeriodDateTime(std::string_view dateText, std::string_view timeText) {
   std::string_view parts[3];
-  SplitDashParts(dateText, parts);
+  const std::size_t partCount = SplitDashParts(dateText, parts);
   ComposedText composed;
   const int month = MonthOfShortName(parts[1]);
   if (month > 0) {
@@ -143,6 +196,8 @@ TDateTime PeriodDateTime(std::string_view dateText, std::string_view timeText) {
   composed.Append(" ");
   composed.Cut(20);
   if (!timeText.empty()) AppendTime(composed, timeText);
+  // Only dd-mmm-yyyy reads: an unknown month name may itself hold a whole m/d/yyyy date.
+  if (month == 0 || partCount < 3) ThrowNotDateTime(composed.View());
   return ParseMdyDateTime(composed.View());
 }
 

@@ -37,6 +37,13 @@ std::vector<std::string> SortedEntries(const std::string& directory) {
   return names;
 }
 
+// Only a regular file, or a link to one, can be a log. Tested on the path as found, because the
+// file date is taken from the path cut at 260 characters, which may name another file.
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(
       ::realpath(path.empty() ? "." : path.c_str(), nullptr), &std::free);
@@ -53,7 +60,9 @@ void Search(const std::string& directory, std::string_view pattern, TLogList& lo
     std::string upper = UpperAscii(name);
     if (upper.find(pattern) == std::string::npos) continue;
     std::string path = directory + name;
-    if (FileDateTime(path).Value > 0) logFiles.Add(std::move(upper), std::move(path));
+    if (IsRegularFile(path) && FileDateTime(path).Value > 0) {
+      logFiles.Add(std::move(upper), std::move(path));
+    }
   }
   for (const std::string& name : names) {
     const std::string path = directory + name;

@@ -66,31 +66,29 @@ bool LogReader::NextPiece(std::string& piece) {
     if (pos_ >= end_ && !Refill()) return !piece.empty();
     const char* data = buffer_.data();
     while (pos_ < end_) {
-      const char c = data[pos_];
-      if (c == '\r') {
-        ++pos_;
-        continue;
-      }
-      if (c == kEndOfFile) {
+      // The stretch this piece can still take, up to and including a line feed.
+      const std::size_t room = kLogPieceLimit - piece.size();
+      const std::size_t limit = std::min(end_, pos_ + room);
+      const char* start = data + pos_;
+      const auto* feed = static_cast<const char*>(std::memchr(start, '\n', limit - pos_));
+      std::size_t stop = feed ? static_cast<std::size_t>(feed - data) + 1 : limit;
+      // Carriage returns and the end-of-file mark are rare: look for them only in that stretch.
+      const auto* ret = static_cast<const char*>(std::memchr(start, '\r', stop - pos_));
+      const auto* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, stop - pos_));
+      if (eof && (!ret || eof < ret)) {
+        piece.append(start, static_cast<std::size_t>(eof - start));
         ended_ = true;
         pos_ = end_ = 0;
         return !piece.empty();
       }
-      // Copies the plain stretch up to the next special byte in one go.
-      std::size_t stop = pos_;
-      const std::size_t room = kLogPieceLimit - piece.size();
-      const std::size_t limit = std::min(end_, pos_ + room);
-      while (stop < limit && data[stop] != '\n' && data[stop] != '\r' && data[stop] != kEndOfFile) {
-        ++stop;
+      if (ret) {
+        piece.append(start, static_cast<std::size_t>(ret - start));
+        pos_ = static_cast<std::size_t>(ret - data) + 1;
+        continue;
       }
-      if (stop < limit && data[stop] == '\n') {
-        piece.append(data + pos_, stop + 1 - pos_);
-        pos_ = stop + 1;
-        return true;
-      }
-      piece.append(data + pos_, stop - pos_);
+      piece.append(start, stop - pos_);
       pos_ = stop;
-      if (piece.size() >= kLogPieceLimit) return true;
+      if (feed || piece.size() >= kLogPieceLimit) return true;
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -79,7 +80,10 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path) {
   auto stream = std::make_unique<Stream>();
   // Non-blocking open, so that a FIFO without a reader fails instead of hanging the run.
   const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+      !CanNameFile(path)
+          ? -1
+          : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                   0666);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (fd >= 0) ::close(fd);

@@ -1,6 +1,7 @@
 #include "engine/strfcns.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -32,25 +33,53 @@ bool IsQsoLine(std::string_view line) {
   return TrimmedStartsWith(line, "QSO:");
 }
 
+LineKind KindOfLine(std::string_view line) {
+  const std::string_view trimmed = Trim(line);
+  if (trimmed.empty()) return LineKind::kOther;
+  // Only the tags that can begin with this character are tried.
+  switch (trimmed.front()) {
+    case 'Q':
+      return trimmed.starts_with("QSO:") ? LineKind::kQso : LineKind::kOther;
+    case 'S':
+      return trimmed.starts_with("SOAPBOX:") ? LineKind::kSoapbox : LineKind::kOther;
+    case 'C':
+    case 'N':
+    case 'E':
+      return IsHeaderLine(trimmed) ? LineKind::kHeader : LineKind::kOther;
+    default:
+      return LineKind::kOther;
+  }
+}
+
 void CopyText(std::string& dest, std::string_view source, std::size_t limit) {
   dest.assign(source.substr(0, limit));
 }
 
-void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit) {
-  dest.clear();
+std::size_t CollapseBlanks(char* dest, std::string_view source, std::size_t limit) {
+  // 0: kept as it is, 1: blank or tab, 2: line end, dropped.
+  static constexpr auto kClass = [] {
+    std::array<unsigned char, 256> table{};
+    table[' '] = table['\t'] = 1;
+    table['\n'] = table['\r'] = 2;
+    return table;
+  }();
+  std::size_t count = 0;
   bool blankAllowed = true;
   for (const char c : source) {
-    if (c == ' ' || c == '\t') {
-      if (!blankAllowed) continue;
-      blankAllowed = false;
-    } else if (c == '\n' || c == '\r') {
-      continue;
-    } else {
-      blankAllowed = true;
-    }
-    dest.push_back(c);
-    if (dest.size() > limit) break;
+    const unsigned char kind = kClass[static_cast<unsigned char>(c)];
+    // Every character is stored; only a kept one advances the count.
+    dest[count] = c;
+    const bool keep = kind == 0 || (kind == 1 && blankAllowed);
+    blankAllowed = kind == 0 || (kind == 2 && blankAllowed);
+    count += keep ? 1 : 0;
+    if (count > limit) break;
   }
+  return count;
+}
+
+void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit) {
+  dest.resize(limit + 2);
+  dest.resize(CollapseBlanks(dest.data(), source, limit));
 }
 
 bool ColonToken(std::string_view line, std::size_t index, std::string_view& token) {

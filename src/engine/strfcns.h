@@ -20,11 +20,17 @@ bool IsSoapboxLine(std::string_view line);
 // True when the trimmed line begins with QSO:.
 bool IsQsoLine(std::string_view line);
 
+enum class LineKind { kHeader, kSoapbox, kQso, kOther };
+// The three tests in their order, on one trimmed view of the line: the first that holds decides.
+LineKind KindOfLine(std::string_view line);
+
 // dest = the first `limit` characters of source.
 void CopyText(std::string& dest, std::string_view source, std::size_t limit);
 // dest = source with each run of blanks and tabs reduced to its first character and carriage
 // returns and line feeds removed, stopping after limit + 1 kept characters.
 void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit);
+// The same into a buffer with room for limit + 2 characters; returns how many were kept.
+std::size_t CollapseBlanks(char* dest, std::string_view source, std::size_t limit);
 
 // The index-th (0-based) maximal non-empty run of characters other than ':'; nothing when the
 // line has fewer runs.

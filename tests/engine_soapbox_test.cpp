@@ -1,0 +1,165 @@
+// The soapbox extractor: comments of a log as one block under its call sign.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/cab_soapbox.h"
+#include "engine/output_files.h"
+#include "support/temp_dir.h"
+
+namespace harvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+using Texts = std::vector<std::string>;
+
+TEST(TCabSoapbox, StoresTheCommentTokenRightTrimmed) {
+  struct Case {
+    std::string line;
+    Texts stored;
+  };
+  const std::vector<Case> cases = {
+      {"SOAPBOX: Nice contest\n", {" Nice contest"}},
+      {"SOAPBOX: Rig: K3\n", {" Rig"}},
+      {"SOAPBOX:   \n", {""}},
+      {"SOAPBOX:\n", {""}},
+      {"SOAPBOX:", {}},
+      {"SOAPBOX:::", {}},
+      {"SOAPBOX:   leading kept, trailing gone \t \r\n", {"   leading kept, trailing gone"}},
+      {"  SOAPBOX: indented\n", {" indented"}},
+      {"SOAPBOX::: after colons\n", {" after colons"}},
+      {"SOAPBOX: a\0b \n"s, {" a\0b"s}},
+      {"SOAPBOX: caf\xc3\xa9 \xa0\n", {" caf\xc3\xa9 \xa0"}},
+  };
+  for (const Case& c : cases) {
+    OutputFiles outputs;
+    TCabSoapbox soapbox(outputs, "");
+    soapbox.AddLine(c.line);
+    EXPECT_EQ(soapbox.Texts(), c.stored) << ::testing::PrintToString(c.line);
+  }
+}
+
+TEST(TCabSoapbox, SetCallKeepsAtMost20Characters) {
+  OutputFiles outputs;
+  TCabSoapbox soapbox(outputs, "");
+  soapbox.SetCall("ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(soapbox.Call(), "ABCDEFGHIJKLMNOPQRST");
+  soapbox.SetCall("CALLA");
+  EXPECT_EQ(soapbox.Call(), "CALLA");
+  soapbox.AddLine("SOAPBOX: x\n");
+  soapbox.Reset();
+  EXPECT_EQ(soapbox.Call(), "");
+  EXPECT_EQ(soapbox.Texts(), Texts{});
+}
+
+struct BlockCase {
+  std::string name;
+  std::string call;
+  Texts lines;
+  std::string block;
+};
+
+TEST(TCabSoapbox, WritesABlockOnlyWithACallSignAndComments) {
+  const std::vector<BlockCase> cases = {
+      {"two comments",
+       "CALLA",
+       {"SOAPBOX: Nice contest\r\n", "SOAPBOX: 73\n"},
+       "CALLA--\r\n Nice contest\r\n 73\r\n\r\n\r\n"},
+      {"empty comment", "CALLA", {"SOAPBOX:  \n", "SOAPBOX: x\n"}, "CALLA--\r\n\r\n x\r\n\r\n\r\n"},
+      {"no call sign", "", {"SOAPBOX: lost\n"}, ""},
+      {"no comments", "CALLA", {}, ""},
+      {"only lines without a comment token", "CALLA", {"SOAPBOX:"}, ""},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "soapbox.txt";
+    {
+      OutputFiles outputs;
+      TCabSoapbox soapbox(outputs, path);
+      for (const std::string& line : c.lines)
+        soapbox.AddLine(line);
+      soapbox.SetCall(c.call);
+      soapbox.WriteRecord();
+    }
+    EXPECT_EQ(ReadFile(path), c.block);
+    if (c.block.empty()) {
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
+
+TEST(TCabSoapbox, EveryLogGetsItsOwnBlockEvenForTheSameCall) {
+  TempDir dir;
+  const std::string path = dir / "soapbox.txt";
+  {
+    OutputFiles outputs;
+    TCabSoapbox soapbox(outputs, path);
+    soapbox.AddLine("SOAPBOX: first\n");
+    soapbox.SetCall("CALLA");
+    soapbox.WriteRecord();
+    soapbox.Reset();
+    // Reset forgot the call sign and the comments.
+    soapbox.WriteRecord();
+    soapbox.AddLine("SOAPBOX: second\n");
+    soapbox.WriteRecord();
+    soapbox.SetCall("CALLA");
+    soapbox.WriteRecord();
+    // WriteRecord itself clears nothing.
+    soapbox.WriteRecord();
+  }
+  EXPECT_EQ(ReadFile(path),
+            "CALLA--\r\n first\r\n\r\n\r\n"
+            "CALLA--\r\n second\r\n\r\n\r\n"
+            "CALLA--\r\n second\r\n\r\n\r\n");
+}
+
+TEST(TCabSoapbox, ConstructionRemovesTheOldFileOnly) {
+  TempDir dir;
+  WriteFile(dir / "soapbox.txt", "OLD--\r\n");
+  fs::create_directory(dir / "dir.txt");
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  for (const char* name : {"soapbox.txt", "dir.txt", "fifo.txt"}) {
+    OutputFiles outputs;
+    TCabSoapbox soapbox(outputs, dir / name);
+  }
+  EXPECT_FALSE(fs::exists(dir / "soapbox.txt"));
+  EXPECT_TRUE(fs::is_directory(dir / "dir.txt"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.txt"));
+}
+
+TEST(TCabSoapbox, AnEmptyPathWritesNothing) {
+  OutputFiles outputs;
+  TCabSoapbox soapbox(outputs, "");
+  soapbox.AddLine("SOAPBOX: x\n");
+  soapbox.SetCall("CALLA");
+  soapbox.WriteRecord();
+  EXPECT_EQ(outputs.FailedPaths(), Texts{});
+}
+
+TEST(TCabSoapbox, TheOutputPathIsCutAt260) {
+  TempDir dir;
+  const std::string longDir = dir / std::string(220, 's');
+  fs::create_directories(longDir);
+  const std::string path = longDir + "/" + std::string(60, 'x') + ".txt";
+  ASSERT_GT(path.size(), 260u);
+  {
+    OutputFiles outputs;
+    TCabSoapbox soapbox(outputs, path);
+    soapbox.AddLine("SOAPBOX: x\n");
+    soapbox.SetCall("CALLA");
+    soapbox.WriteRecord();
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(ReadFile(path.substr(0, 260)), "CALLA--\r\n x\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace harvane
