@@ -622,22 +622,7 @@ void TfmMain::rgProcessPeriodsClick() {
 }
 
 FormState TfmMain::Snapshot() const {
-  FormState state = StartupFormState(CurrentYear());
-  FormStateControls copy(state, options_.Clock);
-  for (const SettingDefinition& definition : SettingDefinitions()) {
-    switch (definition.Form) {
-      case SettingForm::kSwitch:
-        copy.SetChecked(definition.Key, controls_->Checked(definition.Key));
-        break;
-      case SettingForm::kListText:
-      case SettingForm::kIndex:
-        copy.SetItemIndex(definition.Key, controls_->ItemIndex(definition.Key));
-        break;
-      case SettingForm::kEditText:
-        copy.SetText(definition.Key, controls_->Text(definition.Key));
-        break;
-    }
-  }
+  FormState state = CaptureFormState(*controls_);
   state.PeriodFieldsEnabled = ebPeriod1StartDate->isEnabled();
   state.QsoRowShown = {!bnBrowseQso->isHidden(), !bnBrowseQso2->isHidden(),
                        !bnBrowseQso3->isHidden()};
