@@ -2,8 +2,19 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?=
 
-.PHONY: all bootstrap configure build test run demo format clean
+# The sanitizers stop at the first finding; the suppressions cover only leaks inside system
+# libraries that the tests cannot free.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
+
+.PHONY: all bootstrap configure build test check-sanitize fuzz bench run demo format clean
 
 all: build
 
@@ -21,6 +32,27 @@ build: configure
 test: bootstrap
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole test suite, window tests included, under AddressSanitizer and UBSan.
+check-sanitize: bootstrap
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DHARVANE_SANITIZE=ON $(CMAKE_FLAGS)
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS over its seed corpus; new inputs stay in $(FUZZ_BUILD).
+fuzz:
+	@scripts/bootstrap clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DHARVANE_FUZZ=ON -DHARVANE_GUI=OFF \
+		-DHARVANE_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Speed and memory of logprocess-batch against awk and wc -l on generated corpora; asserts nothing.
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARVANE_GUI=OFF \
+		-DHARVANE_TESTS=OFF
+	cmake --build $(BENCH_BUILD) --target logprocess-batch -j $(JOBS)
+	bench/run --batch $(BENCH_BUILD)/src/logprocess-batch --scratch $(BENCH_BUILD)/corpora $(BENCH_ARGS)
 
 run: bootstrap
 	$(MAKE) build

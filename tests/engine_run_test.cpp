@@ -443,5 +443,29 @@ TEST_F(AssembleLogsTest, EmptyOutputPathsWriteNothingAndSayNothing) {
   EXPECT_EQ(ReadFile(in.ErrorsPath), ContestErrors(src));
 }
 
+TEST_F(AssembleLogsTest, ErrorsFileKeptAmongTheLogsIsReadAsItStoodWhenOpened) {
+  // Every QSO line of this "log" is an error, and its error records hold QSO lines again: read
+  // while it grows, it would feed on itself until the disk is full.
+  const std::string record = "QSO: 7000 CW 2011-08-20 1201 CALLA 599 1 CALLB 599 2\r\n";
+  std::string before;
+  for (int i = 0; i < 2000; ++i)
+    before += record;
+  in.ErrorsPath = src + "/errors.log";
+  WriteFile(in.ErrorsPath, before);
+
+  const Lines status = Run();
+
+  EXPECT_EQ(status.front(), "Processing: ERRORS.LOG");
+  const std::string after = ReadFile(in.ErrorsPath);
+  ASSERT_EQ(after.substr(0, before.size()), before);
+  const std::string one = in.ErrorsPath + "\r\n" +
+                          "QSO: 7000 CW 2011-08-20 1201 CALLA 599 1 CALLB 599 2\r\n" +
+                          "ERROR: frequency out of band\r\n\r\n";
+  std::string expected = before;
+  for (int i = 0; i < 2000; ++i)
+    expected += one;
+  EXPECT_EQ(after, expected);
+}
+
 }  // namespace
 }  // namespace harvane

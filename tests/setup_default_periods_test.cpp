@@ -19,7 +19,8 @@ TEST(HourListsTest, StartItemsAreWholeHoursAndEndItemsMinute59) {
   ASSERT_EQ(starts.size(), 24u);
   ASSERT_EQ(ends.size(), 24u);
   for (int hour = 0; hour < 24; ++hour) {
-    const std::string hh = (hour < 10 ? "0" : "") + std::to_string(hour);
+    std::string hh = std::to_string(hour);
+    if (hour < 10) hh.insert(hh.begin(), '0');
     EXPECT_EQ(starts[static_cast<std::size_t>(hour)], hh + "00");
     EXPECT_EQ(ends[static_cast<std::size_t>(hour)], hh + "59");
   }

@@ -405,7 +405,8 @@ TEST(LoadSettingsTest, IndexValuesThatAreNotWholeNumbersStopTheLoad) {
                             "٣"}) {
     const Loaded loaded = LoadText(StartupTextWith("PROCESS_PERIOD_INDEX", value));
     EXPECT_EQ(loaded.Result.Outcome, SettingsLoadResult::Status::kFailed) << '"' << value << '"';
-    EXPECT_EQ(loaded.Result.Message, "'" + std::string(value) + "' is not a valid integer value");
+    EXPECT_EQ(loaded.Result.Message,
+              std::string(1, '\'').append(value).append("' is not a valid integer value"));
   }
 }
 
@@ -684,14 +685,14 @@ TEST(AppFilePathsTest, BesideTheExecutable) {
 }
 
 TEST(AppFilePathsTest, EveryTextIsCutTo260Characters) {
-  const std::string dir = "/" + std::string(250, 'd');  // 251 characters
+  const std::string dir = std::string(1, '/').append(250, 'd');  // 251 characters
   const AppFilePaths paths = MakeAppFilePaths(dir + "/logprocess-batch");
   EXPECT_EQ(paths.AppDir, dir);
   EXPECT_EQ(paths.SettingsPath, (dir + "/OstrelLogProcess.rst").substr(0, 260));
   EXPECT_EQ(paths.ErrorsPath.size(), 260u);
 
   // The executable's name is cut first, so a slash beyond character 260 is not seen.
-  const std::string deep = "/" + std::string(259, 'a') + "/bbbb/exe";
+  const std::string deep = std::string(1, '/').append(259, 'a').append("/bbbb/exe");
   EXPECT_EQ(MakeAppFilePaths(deep).AppDir, "");
   const std::string longest = std::string(300, 'z');
   EXPECT_EQ(MakeAppFilePaths(longest).AppDir, std::string(260, 'z'));

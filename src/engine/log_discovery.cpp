@@ -85,7 +85,9 @@ std::string LogNamePattern(std::string_view extension) {
   std::string_view ext = Trim(extension);
   if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
   if (ext.empty()) ext = "LOG";
-  return "." + UpperAscii(ext);
+  std::string pattern(1, '.');
+  pattern += UpperAscii(ext);
+  return pattern;
 }
 
 void FindLogs(const std::string& directory, std::string_view pattern, TLogList& logFiles) {

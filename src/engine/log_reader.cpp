@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +37,9 @@ bool LogReader::Open(const std::string& path) {
   fd_ = fd;
   ended_ = false;
   pos_ = end_ = 0;
+  // Read the log as it stands when opened: a log that is also an output of this run (the errors
+  // file kept in the source directory, say) would otherwise feed on its own records forever.
+  remaining_ = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
@@ -48,12 +52,15 @@ void LogReader::Close() {
 bool LogReader::Refill() {
   if (ended_ || fd_ < 0) return false;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), remaining_));
+    const ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ended_ = true;
       return false;
     }
+    remaining_ -= static_cast<std::uint64_t>(n);
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
     return true;

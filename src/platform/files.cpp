@@ -7,19 +7,24 @@
 
 namespace harvane {
 
+bool CanNameFile(const std::string& path) {
+  return path.find('\0') == std::string::npos;
+}
+
 bool PathExists(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+  return !path.empty() && CanNameFile(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !path.empty() && CanNameFile(path) && ::stat(path.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 bool DeleteOutputFile(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return true;
+  if (path.empty() || !CanNameFile(path) || ::lstat(path.c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;
 }

@@ -7,6 +7,9 @@
 
 namespace harvane {
 
+// False for a text that no file can be named by: one with a NUL byte, which the system would cut
+// short and take for the name of another file.
+bool CanNameFile(const std::string& path);
 // True when something (file, directory, device) exists at the path, links followed.
 bool PathExists(const std::string& path);
 // True when the path names an existing directory, links followed.

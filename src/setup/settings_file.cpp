@@ -254,7 +254,8 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& contr
         const std::optional<int> number = ParseSettingsInteger(value);
         if (!number) {
           result.Outcome = SettingsLoadResult::Status::kFailed;
-          result.Message = "'" + std::string(value) + "' is not a valid integer value";
+          result.Message.assign(1, '\'');
+          result.Message.append(value).append("' is not a valid integer value");
           return result;
         }
         const int last = controls.ItemCount(definition.Key) - 1;

@@ -68,7 +68,8 @@ void TfmCalendar::bnCancelClick() {
 }
 
 bool TfmCalendar::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) FormActivate();
+  // An activation that arrives after the dialog closed must not clear the caller's outcome.
+  if (e->type() == QEvent::WindowActivate && isVisible()) FormActivate();
   return QDialog::event(e);
 }
 

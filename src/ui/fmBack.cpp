@@ -109,6 +109,10 @@ int TfmBackUp::ItemIndex() const {
 
 void TfmBackUp::OpenDirectory(const QString& path) {
   currentDir_ = Clean(path);
+  // A directory that has gone since opens its nearest existing parent.
+  while (currentDir_ != "/" && !QDir(currentDir_).exists()) {
+    currentDir_ = Clean(currentDir_ + "/..");
+  }
   LastOpened() = currentDir_;
   FillList();
   // The drive list follows the mount that holds the directory.
