@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextCharFormat>
 
 namespace harvane {
 
@@ -24,6 +25,12 @@ TfmCalendar::TfmCalendar(QWidget* parent)
   MonthCalendar1->setGeometry(0, 0, 275, 223);
   MonthCalendar1->setFont(large);
   MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // The day names in a smaller size, so that "Wed" fits its column in the 16-pixel font.
+  QTextCharFormat dayNames = MonthCalendar1->headerTextFormat();
+  QFont small = large;
+  small.setPixelSize(12);
+  dayNames.setFont(small);
+  MonthCalendar1->setHeaderTextFormat(dayNames);
 
   bnApply = new QPushButton("Apply", this);
   bnApply->setObjectName("bnApply");
