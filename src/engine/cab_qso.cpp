@@ -1,6 +1,7 @@
 #include "engine/cab_qso.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -14,24 +15,6 @@ namespace harvane {
 namespace {
 
 constexpr std::int64_t kMsPerMinute = 60000;
-
-// Cuts a line into at most `max` fields at every ':' and ' '; runs of them count as one.
-std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t max) {
-  std::size_t count = 0;
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  while (count < max) {
-    while (p < end && (*p == ':' || *p == ' '))
-      ++p;
-    if (p == end) break;
-    const char* q = p + 1;
-    while (q < end && *q != ':' && *q != ' ')
-      ++q;
-    fields[count++] = std::string_view(p, static_cast<std::size_t>(q - p));
-    p = q;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -159,12 +142,81 @@ void TCabQso::SetOverrunMinutes(int minutes) {
 }
 
 void TCabQso::SetLine(std::string_view rawLine) {
-  // Collapsing keeps at most one character more than the line holds; the cut drops it.
-  lineLength_ = std::min(CollapseBlanks(lineBuffer_, rawLine, kQsoLineLimit), kQsoLineLimit);
+  // Blanks are collapsed as CollapseBlanks does and the line is cut at 100 characters; the fields
+  // of the stored line are found in the same pass. This runs for every QSO line, so runs of
+  // ordinary characters are copied in a tight loop and only the separators take the slow road.
+  enum : unsigned char { kOrdinary, kTab, kBlank, kLineEnd, kColon };
+  static constexpr auto kClass = [] {
+    std::array<unsigned char, 256> table{};
+    table['\t'] = kTab;
+    table[' '] = kBlank;
+    table['\n'] = table['\r'] = kLineEnd;
+    table[':'] = kColon;
+    return table;
+  }();
+  const auto kindOf = [](char c) { return kClass[static_cast<unsigned char>(c)]; };
+
+  const char* p = rawLine.data();
+  const char* const end = p + rawLine.size();
+  char* const out = lineBuffer_;
+  std::size_t count = 0;
+  std::size_t fields = 0;
+  bool blankAllowed = true;
+  bool inField = false;  // the last kept character belongs to a field (not ' ' or ':')
+  bool counted = false;  // that field is one of the first eleven
+  while (p < end && count < kQsoLineLimit) {
+    if (kindOf(*p) == kOrdinary) {
+      const char* const stop = p + std::min<std::size_t>(end - p, kQsoLineLimit - count);
+      const std::size_t first = count;
+      while (p < stop && kindOf(*p) == kOrdinary)
+        out[count++] = *p++;
+      if (!inField) {
+        inField = true;
+        counted = fields < kFieldCount;
+        if (counted) fieldStart_[fields++] = first;
+      }
+      if (counted) fieldEnd_[fields - 1] = count;
+      blankAllowed = true;
+      continue;
+    }
+    const char c = *p++;
+    const unsigned char kind = kindOf(c);
+    if (kind == kLineEnd) continue;
+    if (kind == kColon) {
+      blankAllowed = true;
+      inField = false;
+    } else if (!blankAllowed) {
+      continue;
+    } else {
+      blankAllowed = false;
+      if (kind == kBlank) {
+        inField = false;
+      } else {
+        // A kept tab separates nothing: it belongs to the field around it.
+        if (!inField) {
+          inField = true;
+          counted = fields < kFieldCount;
+          if (counted) fieldStart_[fields++] = count;
+        }
+        if (counted) fieldEnd_[fields - 1] = count + 1;
+      }
+    }
+    out[count++] = c;
+    if (kind == kBlank || kind == kTab) {
+      // The rest of a run of blanks, tabs and line ends is dropped whole.
+      while (p < end && kindOf(*p) != kOrdinary && kindOf(*p) != kColon)
+        ++p;
+    }
+  }
+  lineLength_ = count;
+  fieldCount_ = fields;
 }
 
 int TCabQso::Classify() {
-  if (SplitFields(Line(), fields_, 11) < 11) return kQsoIncomplete;
+  if (fieldCount_ < kFieldCount) return kQsoIncomplete;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    fields_[i] = std::string_view(lineBuffer_ + fieldStart_[i], fieldEnd_[i] - fieldStart_[i]);
+  }
 
   const std::optional<std::int64_t> when = QsoMilliseconds(fields_[3], fields_[4]);
   if (!when) return kQsoInvalidDateTime;

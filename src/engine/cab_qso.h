@@ -78,7 +78,12 @@ class TCabQso {
   std::int64_t overrunMs_ = 0;
   std::int64_t startMs_[3] = {};
   std::int64_t endMs_[3] = {};
-  std::string_view fields_[11];
+  static constexpr std::size_t kFieldCount = 11;
+  // The first eleven fields of the stored line, found by SetLine: cut at every ':' and ' '.
+  std::size_t fieldStart_[kFieldCount] = {};
+  std::size_t fieldEnd_[kFieldCount] = {};
+  std::size_t fieldCount_ = 0;
+  std::string_view fields_[kFieldCount];
 };
 
 }  // namespace harvane

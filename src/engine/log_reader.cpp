@@ -88,6 +88,13 @@ bool LogReader::NextPiece(std::string& piece) {
         pos_ = end_ = 0;
         return !piece.empty();
       }
+      if (ret && feed && ret + 1 == feed) {
+        // The usual CR LF line end: the only carriage return is the one before the line feed.
+        piece.append(start, static_cast<std::size_t>(ret - start));
+        piece.push_back('\n');
+        pos_ = stop;
+        return true;
+      }
       if (ret) {
         piece.append(start, static_cast<std::size_t>(ret - start));
         pos_ = static_cast<std::size_t>(ret - data) + 1;
