@@ -23,18 +23,29 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// An entry of a directory, and whether it may be a directory (known for sure only when the file
+// system tells the kind; otherwise it is looked up).
+struct Entry {
+  std::string Name;
+  bool MaybeDirectory = true;
+  friend bool operator<(const Entry& a, const Entry& b) { return a.Name < b.Name; }
+};
+
 // The entries of a directory in byte order of their names, "." and ".." left out.
-std::vector<std::string> SortedEntries(const std::string& directory) {
-  std::vector<std::string> names;
+std::vector<Entry> SortedEntries(const std::string& directory) {
+  std::vector<Entry> entries;
   std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!dir) return names;
+  if (!dir) return entries;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    // A plain file or special file is never searched; a link may lead to a directory.
+    const bool maybeDirectory =
+        entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    entries.push_back(Entry{std::string(name), maybeDirectory});
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 // Only a regular file, or a link to one, can be a log. Tested on the path as found, because the
@@ -42,6 +53,16 @@ std::vector<std::string> SortedEntries(const std::string& directory) {
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// FileDateTime(path) > 0 for a path already known to name a regular file: that file opens for
+// reading. Only a path beyond the 260-character cut needs the whole test, as it names another file.
+bool HasFileDate(const std::string& path) {
+  if (path.size() > kPathLimit) return FileDateTime(path).Value > 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::string RealPath(const std::string& path) {
@@ -55,17 +76,18 @@ void Search(const std::string& directory, std::string_view pattern, TLogList& lo
   const std::string real = RealPath(directory);
   if (real.empty() || !searched.insert(real).second) return;
 
-  const std::vector<std::string> names = SortedEntries(directory);
-  for (const std::string& name : names) {
-    std::string upper = UpperAscii(name);
+  const std::vector<Entry> entries = SortedEntries(directory);
+  for (const Entry& entry : entries) {
+    std::string upper = UpperAscii(entry.Name);
     if (upper.find(pattern) == std::string::npos) continue;
-    std::string path = directory + name;
-    if (IsRegularFile(path) && FileDateTime(path).Value > 0) {
+    std::string path = directory + entry.Name;
+    if (IsRegularFile(path) && HasFileDate(path)) {
       logFiles.Add(std::move(upper), std::move(path));
     }
   }
-  for (const std::string& name : names) {
-    const std::string path = directory + name;
+  for (const Entry& entry : entries) {
+    if (!entry.MaybeDirectory) continue;
+    const std::string path = directory + entry.Name;
     if (IsDirectory(path)) Search(path + "/", pattern, logFiles, searched);
   }
 }
