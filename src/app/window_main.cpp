@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  application.setApplicationDisplayName("Harvane Log Pre-Processor");
+  // The name only: a display name would be appended to the main window's caption.
+  QApplication::setApplicationName("Harvane Log Pre-Processor");
   try {
     harvane::TfmMain main;
     harvane::fmMain = &main;

@@ -1,14 +1,19 @@
 #include "ui/user_dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace harvane {
+namespace {
+
+// The caption of plain messages. Not the application's display name: Qt would append that to
+// the main window's caption.
+const QString kApplicationTitle = QStringLiteral("Harvane Log Pre-Processor");
+
+}  // namespace
 
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -18,8 +23,7 @@ bool QtUserDialogs::AskYesNo(QWidget* parent, const QString& text, const QString
 }
 
 void QtUserDialogs::ShowError(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
