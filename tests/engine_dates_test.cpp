@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,58 @@ TEST(QsoDateTime, InvalidMomentsRaiseTheConversionErrorWithTheComposedText) {
   }
 }
 
+// QsoMilliseconds is what the QSO extractor uses; it must give exactly what QsoDateTime gives, or
+// nothing where QsoDateTime raises the conversion error.
+std::optional<std::int64_t> ExpectedMilliseconds(const std::string& date, const std::string& time) {
+  try {
+    return ToMilliseconds(QsoDateTime(date, time));
+  } catch (const EConvertError&) {
+    return std::nullopt;
+  }
+}
+
+TEST(QsoMilliseconds, AgreesWithQsoDateTime) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2011-08-20", "1559"},   {"2011-08-20", "0000"},
+      {"2011-08-20", "2359"},   {"2011-08-20", "2400"},
+      {"2011-08-20", "1260"},   {"2011-02-29", "1200"},
+      {"2012-02-29", "1200"},   {"1900-02-29", "1200"},
+      {"2000-02-29", "1200"},   {"2011-13-01", "1200"},
+      {"2011-00-10", "1200"},   {"2011-08-00", "1200"},
+      {"2011-08-32", "1200"},   {"0000-01-01", "0000"},
+      {"9999-12-31", "2359"},   {"1899-12-30", "0000"},
+      {"1800-01-01", "1200"},   {"2011-8-5", "0705"},
+      {"2011--08-20", "1200"},  {"20110820", "1200"},
+      {"2011-08", "1200"},      {"", "1200"},
+      {"2011-08-20", "12"},     {"2011-08-20", ""},
+      {"2011-08-20", "120159"}, {"2011-08-20", "12a0"},
+      {"2011-08-20", " 120"},   {"2011-08-20", "1 00"},
+      {"2011-08-20", "-100"},   {"2011-08-20", "+100"},
+      {"2011-AUG-20", "1200"},  {"11-08-20", "1200"},
+      {"2011-08-20-", "1200"},  {"2011/08/20", "1200"},
+      {"2011-08-2x", "1200"},   {"+011-08-20", "1200"},
+      {"2011-08- 2", "1200"},   {"2011-08-200000000000", "1200"},
+      {"2011-08-20", "1:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QsoMilliseconds(c.first, c.second), ExpectedMilliseconds(c.first, c.second))
+        << c.first << " " << c.second;
+  }
+  // Every month and day number from 0 to 33 of a common and a leap year, at a few times.
+  char date[16];
+  for (const int year : {2011, 2012}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (int day = 0; day <= 33; ++day) {
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+        for (const char* time : {"0000", "0959", "1000", "2359", "2360", "2400", "9999"}) {
+          ASSERT_EQ(QsoMilliseconds(date, time), ExpectedMilliseconds(date, time))
+              << date << " " << time;
+        }
+      }
+    }
+  }
+}
+
 TEST(QsoDateTime, PeriodEndIsInclusive) {
   const TDateTime end = PeriodDateTime("20-Aug-2011", "1559");
   const TDateTime qso = QsoDateTime("2011-08-20", "1559");
@@ -279,10 +334,10 @@ TEST(PeriodDateTime, OtherFormsAreConversionErrors) {
       {"20-Aug", "1200"},         {"", "1200"},           {"", ""},
       {"20/Aug/2011", "1200"},    {"20-Aug-11", "1200"},  {"20-Aug-2011", "12:00"},
   };
-  for (const auto& [date, time] : cases) {
-    const std::string message = ErrorOf([&] { PeriodDateTime(date, time); });
+  for (const auto& c : cases) {
+    const std::string message = ErrorOf([&] { PeriodDateTime(c.first, c.second); });
     EXPECT_TRUE(message.starts_with("'") && message.ends_with("' is not a valid date and time"))
-        << date << " " << time << ": " << message;
+        << c.first << " " << c.second << ": " << message;
   }
 }
 

@@ -131,6 +131,32 @@ TEST(OutputFiles, FailuresAreReportedOncePerOutputInRegistrationOrder) {
   const std::string directory = dir / "a-directory";
   const std::string good = dir / "good.txt";
   const std::string fifo = dir / "fifo";
+  OutputFiles outputs;
+  const auto bad1 = outputs.Register(missingDir);
+  const auto ok = outputs.Register(good);
+  const auto untried = outputs.Register(dir / "missing/never.txt");
+  const auto dirOut = outputs.Register(directory);
+  const auto bad2 = outputs.Register(missingDir);
+  // A FIFO without a reader fails at once instead of stalling the run.
+  const auto fifoOut = outputs.Register(fifo);
+  (void)untried;
+  // Written in an order other than the registration order, several times each.
+  for (int i = 0; i < 3; ++i) {
+    outputs.Append(fifoOut, "x");
+    outputs.Append(bad2, "x");
+    outputs.Append(dirOut, "x");
+    outputs.Append(ok, "ok\r\n");
+    outputs.Append(bad1, "x");
+  }
+  EXPECT_EQ(outputs.FailedPaths(), (Paths{missingDir, directory, missingDir, fifo}));
+  EXPECT_EQ(outputs.FailedPaths(), (Paths{missingDir, directory, missingDir, fifo}));
+  EXPECT_EQ(ReadFile(good), "ok\r\nok\r\nok\r\n");
+  EXPECT_TRUE(fs::is_directory(directory));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(OutputFiles, AWriteThatFailsIsReportedForEveryOutputSharingTheFile) {
+  TempDir dir;
   const std::string full = dir / "full";
   const std::string null = dir / "null";
   if (!MakeDevice(full, 1, 7) || !MakeDevice(null, 1, 3)) {
@@ -138,38 +164,26 @@ TEST(OutputFiles, FailuresAreReportedOncePerOutputInRegistrationOrder) {
   }
   OutputFiles outputs;
   const auto full1 = outputs.Register(full);
-  const auto bad = outputs.Register(missingDir);
-  const auto ok = outputs.Register(good);
-  const auto untried = outputs.Register(dir / "missing/never.txt");
-  const auto dirOut = outputs.Register(directory);
-  const auto full2 = outputs.Register(dir / "./full");
-  const auto fifoOut = outputs.Register(fifo);
   const auto nullOut = outputs.Register(null);
-  (void)untried;
-  // Written in an order other than the registration order, several times each, with one record
-  // big enough to be written out before the end.
+  const auto full2 = outputs.Register(dir / "./full");
+  // One record big enough to be written out before the end, then small ones.
+  outputs.Append(full2, std::string(100000, 'f'));
   for (int i = 0; i < 3; ++i) {
-    outputs.Append(fifoOut, "x");
-    outputs.Append(full2, std::string(100000, 'f'));
-    outputs.Append(dirOut, "x");
-    outputs.Append(ok, "ok\r\n");
-    outputs.Append(bad, "x");
     outputs.Append(full1, "x");
     outputs.Append(nullOut, "x");
+    outputs.Append(full2, "x");
   }
-  EXPECT_EQ(outputs.FailedPaths(), (Paths{full, missingDir, directory, dir / "./full", fifo}));
-  EXPECT_EQ(outputs.FailedPaths(), (Paths{full, missingDir, directory, dir / "./full", fifo}));
-  EXPECT_EQ(ReadFile(good), "ok\r\nok\r\nok\r\n");
-  EXPECT_TRUE(fs::is_directory(directory));
-  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(outputs.FailedPaths(), (Paths{full, dir / "./full"}));
+  EXPECT_TRUE(fs::is_character_file(full));
+  EXPECT_TRUE(fs::is_character_file(null));
 }
 
 TEST(OutputFiles, AnOutputThatWasNeverWrittenIsNeverReported) {
   TempDir dir;
-  if (!MakeDevice(dir / "full", 1, 7)) GTEST_SKIP() << "cannot create a device node here";
   OutputFiles outputs;
   outputs.Register(dir / "missing/a.txt");
-  outputs.Register(dir / "full");
+  outputs.Register(dir / "a-fifo");
+  ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
   EXPECT_EQ(outputs.FailedPaths(), Paths{});
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }

@@ -81,6 +81,11 @@ TEST(LogReader, DeliversLinesAsTheyAreRead) {
        "A\n",
        {}},
       {"byte 26 after a line end", "A\n\x1a\nB\n", {"A\n"}},
+      {"byte 26 after a carriage return",
+       "A\r\x1a"
+       "B\n",
+       {"A"}},
+      {"byte 26 between carriage returns", "A\r\nB\rC\x1a\rD\n", {"A\n", "BC"}},
       {"NUL is an ordinary character", "A\0B:C\n\0\n"s, {"A\0B:C\n"s, "\0\n"s}},
       {"high bytes kept", "\xff\xfe\n", {"\xff\xfe\n"}},
       {"147 characters and the line feed", a147 + "\n", {a147 + "\n"}},

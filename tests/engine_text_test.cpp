@@ -58,12 +58,21 @@ TEST(LineTests, RecogniseOnlyTheTagsTheEngineTakes) {
       {"  \r\n", false, false, false},
       {"", false, false, false},
       {"END-OF-LOG:\n", false, false, false},
+      {"NAMES: x\n", false, false, false},
+      {"SOAP: x\n", false, false, false},
+      {"QS: x\n", false, false, false},
+      {"EMAIL\n", false, false, false},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.line));
     EXPECT_EQ(IsHeaderLine(c.line), c.header);
     EXPECT_EQ(IsSoapboxLine(c.line), c.soapbox);
     EXPECT_EQ(IsQsoLine(c.line), c.qso);
+    const LineKind kind = c.header    ? LineKind::kHeader
+                          : c.soapbox ? LineKind::kSoapbox
+                          : c.qso     ? LineKind::kQso
+                                      : LineKind::kOther;
+    EXPECT_EQ(KindOfLine(c.line), kind);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/assembly.h"
 #include "platform/datetime.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "setup/default_periods.h"
 #include "setup/form_state.h"
@@ -241,6 +242,8 @@ template <typename Handler>
 void TfmMain::Guarded(Handler&& handler) {
   try {
     handler();
+  } catch (const EConvertError& e) {
+    dialogs_->ShowError(this, Q(e.Message()) + ".");
   } catch (const std::exception& e) {
     dialogs_->ShowError(this, Q(e.what()) + ".");
   } catch (...) {

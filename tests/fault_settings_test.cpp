@@ -1,0 +1,328 @@
+// Settings files that are not what a save writes: a directory, a file with a 10 MB line and one
+// with NUL bytes. The start-up finishes with the load's own message, or none, both through the
+// loader over the start-up controls and through the batch command.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "setup/form_state.h"
+#include "setup/settings_file.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace harvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+
+TDateTime FixedNow() {
+  return EncodeDate(2011, 8, 1) + EncodeTime(9, 0, 0, 0);
+}
+
+// Every value the settings file carries, read from the controls.
+std::array<std::string, kSettingCount> Values(const SettingsControls& controls) {
+  std::array<std::string, kSettingCount> values;
+  for (const SettingDefinition& definition : SettingDefinitions())
+    values[static_cast<std::size_t>(definition.Key)] = SettingValue(controls, definition);
+  return values;
+}
+
+// The start-up controls and a load of one file into them.
+struct Startup {
+  FormState state = StartupFormState(2011);
+  FormStateControls controls{state, FixedNow};
+
+  SettingsLoadResult Load(const std::string& path) { return LoadSettings(path, controls); }
+  std::string Value(SettingKey key) const { return SettingValue(controls, DefinitionOf(key)); }
+};
+
+struct Outcome {
+  int Exit = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs the batch command with the arguments, standard input empty, both outputs captured.
+Outcome RunBatch(std::vector<std::string> args) {
+  TempDir io;
+  const std::string outPath = io / "stdout";
+  const std::string errPath = io / "stderr";
+  args.insert(args.begin(), HARVANE_BATCH_EXE);
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome outcome;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return outcome;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.Out = ReadFile(outPath);
+  outcome.Err = ReadFile(errPath);
+  return outcome;
+}
+
+constexpr const char* kLog =
+    "CALLSIGN: G4AAA\r\n"
+    "NAME: Alan\r\n"
+    "SOAPBOX: Fine\r\n"
+    "QSO: 7025 CW 2011-08-20 1201 G4AAA 599 001 G3XYZ 599 017\r\n"
+    "QSO: 3550 CW 2011-08-20 2015 G4AAA 599 002 G3XYZ 599 018\r\n";
+
+// A log, an output folder and the lines of a settings file that processes them.
+class FaultSettingsTest : public ::testing::Test {
+ protected:
+  FaultSettingsTest() {
+    WriteFile(dir / "logs/g4aaa.log", kLog);
+    fs::create_directories(dir / "out");
+  }
+
+  // KEY=VALUE lines with CR LF; a value given in `replace` stands in for the key's usual one.
+  std::string Lines(const std::vector<std::pair<std::string, std::string>>& replace = {}) const {
+    std::vector<std::pair<std::string, std::string>> lines = {
+        {"WANTS_PERIODS", "YES"},
+        {"WANTS_DEFAULT_PERIODS", "NO"},
+        {"ALLOW_OVERRUN", "NO"},
+        {"OVERRUN_MINS", "0"},
+        {"PERIOD1_START_DATE", "20-Aug-2011"},
+        {"PERIOD1_START_TIME", "1200"},
+        {"PERIOD1_END_DATE", "20-Aug-2011"},
+        {"PERIOD1_END_TIME", "1559"},
+        {"PERIOD2_START_DATE", "20-Aug-2011"},
+        {"PERIOD2_START_TIME", "2000"},
+        {"PERIOD2_END_DATE", "20-Aug-2011"},
+        {"PERIOD2_END_TIME", "2359"},
+        {"PERIOD3_START_DATE", "21-Aug-2011"},
+        {"PERIOD3_START_TIME", "0400"},
+        {"PERIOD3_END_DATE", "21-Aug-2011"},
+        {"PERIOD3_END_TIME", "0759"},
+        {"PROCESS_PERIOD_INDEX", "0"},
+        {"SOURCE_DIR", dir / "logs"},
+        {"SOURCE_FILE_EXT", "log"},
+        {"DESTINATION_DIR", dir / "out"},
+        {"HDR_COL1", "CALLSIGN"},
+        {"HDR_COL2", "NAME"},
+        {"HDR_COL3", "BLANK"},
+        {"HDR_COL4", "BLANK"},
+        {"HDR_COL5", "BLANK"},
+        {"COL_SEP_INDEX", "0"},
+        {"HDR_OUT_FILE", dir / "out/header.txt"},
+        {"SOAPBOX_OUT_FILE", dir / "out/soapbox.txt"},
+        {"QSO_OUT_FILE", dir / "out/p1.txt"},
+        {"QSO_OUT_FILE2", dir / "out/p2.txt"},
+        {"QSO_OUT_FILE3", dir / "out/p3.txt"},
+        {"WANTS_CONVERT_KHZ", "YES"},
+        {"WANTS_MODE", "NO"},
+    };
+    std::string text;
+    for (auto& [key, value] : lines) {
+      for (const auto& [newKey, newValue] : replace) {
+        if (newKey == key) value = newValue;
+      }
+      text += key + "=" + value + "\r\n";
+    }
+    return text;
+  }
+
+  // The batch run over the settings file; its errors file lies in the scratch folder.
+  Outcome Batch(const std::string& settings) const {
+    return RunBatch({"--settings", settings, "--errors", errors});
+  }
+
+  std::string Closing() const {
+    return " \n \nQSO Errors are written to the following file\n" + errors + "\n";
+  }
+
+  void ExpectCompleteOutputs() const {
+    EXPECT_EQ(ReadFile(dir / "out/header.txt"), "G4AAA,Alan\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/soapbox.txt"), "G4AAA--\r\n Fine\r\n\r\n\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/p1.txt"), "40 2011-08-20 1201 G4AAA 599 001 G3XYZ 599 017\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/p2.txt"), "80 2011-08-20 2015 G4AAA 599 002 G3XYZ 599 018\r\n");
+    EXPECT_FALSE(fs::exists(dir / "out/p3.txt"));
+    EXPECT_FALSE(fs::exists(errors));
+  }
+
+  // Nothing of a refused run reached the disk.
+  void ExpectNothingWritten() const {
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_FALSE(fs::exists(errors));
+  }
+
+  TempDir dir;
+  const std::string errors = dir / "errors.txt";
+  const std::string kRunOut = "Processing: G4AAA.LOG\n";
+  const std::string kAdvisory = "Each period's QSOs will be written to a separate file -- Ok?\n";
+};
+
+TEST_F(FaultSettingsTest, ASettingsFileThatIsADirectoryCannotBeOpened) {
+  const std::string path = dir / "OstrelLogProcess.rst";
+  fs::create_directory(path);
+
+  Startup startup;
+  const auto before = Values(startup.controls);
+  const SettingsLoadResult result = startup.Load(path);
+  EXPECT_TRUE(result.Failed());
+  EXPECT_EQ(result.Message, "Cannot open file " + path);
+  EXPECT_EQ(Values(startup.controls), before);
+
+  // The batch command goes on from the start-up state, whose empty source directory it refuses.
+  const Outcome batch = Batch(path);
+  EXPECT_EQ(batch.Exit, 2);
+  EXPECT_EQ(batch.Out, "");
+  EXPECT_EQ(batch.Err,
+            "Cannot open file " + path + "\nERROR: Please specify the source directory\n");
+  ExpectNothingWritten();
+  EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(FaultSettingsTest, TenMegabyteLinesLoadAndTheRunGoesOn) {
+  const std::string path = dir / "long.rst";
+  const std::string junk(kTenMegabytes, 'J');
+  const std::string longValue = dir / ("out/" + std::string(kTenMegabytes, 'D'));
+  // A line without "=", a key name of 10 MB and a value of 10 MB, before and among the keys.
+  WriteFile(path, junk + "\r\n" + std::string(kTenMegabytes, 'K') + "=YES\r\n" +
+                      Lines({{"DESTINATION_DIR", longValue}}));
+
+  Startup startup;
+  const SettingsLoadResult result = startup.Load(path);
+  EXPECT_EQ(result.Outcome, SettingsLoadResult::Status::kApplied);
+  EXPECT_EQ(result.Message, "");
+  EXPECT_EQ(startup.state.ebDestinationDir, longValue);
+  EXPECT_EQ(startup.state.ebSourceDir, dir / "logs");
+  EXPECT_EQ(startup.Value(SettingKey::kWantsMode), "NO");
+  EXPECT_EQ(startup.Value(SettingKey::kHdrOutFile), dir / "out/header.txt");
+
+  const Outcome batch = Batch(path);
+  EXPECT_EQ(batch.Exit, 0);
+  EXPECT_EQ(batch.Err, kAdvisory);
+  EXPECT_EQ(batch.Out, kRunOut + Closing());
+  ExpectCompleteOutputs();
+}
+
+TEST_F(FaultSettingsTest, TenMegabyteIndexValuesConvertOrFailWithTheirText) {
+  const std::string path = dir / "index.rst";
+  const std::string nines(kTenMegabytes, '9');
+  WriteFile(path, Lines({{"PROCESS_PERIOD_INDEX", std::string(kTenMegabytes, '0') + "2"},
+                         {"COL_SEP_INDEX", nines}}));
+
+  Startup startup;
+  const auto before = Values(startup.controls);
+  const SettingsLoadResult result = startup.Load(path);
+  EXPECT_TRUE(result.Failed());
+  EXPECT_EQ(result.Message, "'" + nines + "' is not a valid integer value");
+  EXPECT_EQ(startup.state.rgProcessPeriods.Index, 2);
+  EXPECT_EQ(startup.state.ebSourceDir, dir / "logs");
+  // The failing key and every key after it keep their start-up values.
+  const auto after = Values(startup.controls);
+  for (std::size_t key = static_cast<std::size_t>(SettingKey::kColSepIndex); key < kSettingCount;
+       ++key) {
+    EXPECT_EQ(after[key], before[key]) << SettingDefinitions()[key].Name;
+  }
+}
+
+TEST_F(FaultSettingsTest, NulBytesAreOrdinaryCharactersOfKeysAndValues) {
+  const std::string path = dir / "nul.rst";
+  WriteFile(path, "\0\0\0\r\n"s + "WANTS_MODE\0=YES\r\n"s +
+                      Lines({{"DESTINATION_DIR", "/out\0put"s},
+                             {"WANTS_CONVERT_KHZ", "YES\0"s},
+                             {"WANTS_MODE", "\0YES"s},
+                             {"HDR_COL2", "NAME\0"s},
+                             {"PERIOD1_START_TIME",
+                              "12\0"
+                              "00"s}}));
+
+  Startup startup;
+  const SettingsLoadResult result = startup.Load(path);
+  EXPECT_EQ(result.Outcome, SettingsLoadResult::Status::kApplied);
+  EXPECT_EQ(startup.state.ebDestinationDir, "/out\0put"s);
+  EXPECT_FALSE(startup.state.ckbConvertKHz);
+  EXPECT_FALSE(startup.state.ckbIncludeMode);
+  EXPECT_EQ(startup.state.cbHeader2.Index, -1);
+  EXPECT_EQ(startup.state.cbPeriod1StartTime.Index, -1);
+  EXPECT_EQ(startup.state.ebSourceDir, dir / "logs");
+  EXPECT_EQ(startup.Value(SettingKey::kQsoOutFile3), dir / "out/p3.txt");
+}
+
+TEST_F(FaultSettingsTest, ANulByteInAnIndexValueStopsTheLoadWithThatValue) {
+  const std::string path = dir / "nul_index.rst";
+  WriteFile(path, Lines({{"PROCESS_PERIOD_INDEX", "2\0"s}}));
+
+  Startup startup;
+  const auto before = Values(startup.controls);
+  const SettingsLoadResult result = startup.Load(path);
+  EXPECT_TRUE(result.Failed());
+  EXPECT_EQ(result.Message, "'2\0' is not a valid integer value"s);
+  EXPECT_EQ(startup.state.ebPeriod1StartDate, "20-Aug-2011");
+  EXPECT_EQ(startup.state.rgProcessPeriods.Index, 0);
+  EXPECT_EQ(startup.state.ebSourceDir, before[static_cast<std::size_t>(SettingKey::kSourceDir)]);
+
+  // The later keys, the source directory among them, are not applied: the run is refused.
+  const Outcome batch = Batch(path);
+  EXPECT_EQ(batch.Exit, 2);
+  EXPECT_EQ(batch.Out, "");
+  EXPECT_EQ(batch.Err, "'2\0' is not a valid integer value\n"s +
+                           "ERROR: Please specify the source directory\n");
+  ExpectNothingWritten();
+}
+
+TEST_F(FaultSettingsTest, TheBatchRunReadsPastNulBytes) {
+  const std::string path = dir / "nul_run.rst";
+  WriteFile(path, "\0\0\0\r\n"s + Lines({{"DESTINATION_DIR", "\0"s}, {"WANTS_MODE", "YES\0"s}}) +
+                      "SOURCE_DIR=\0\r\n"s);
+  const Outcome batch = Batch(path);
+  EXPECT_EQ(batch.Exit, 0);
+  EXPECT_EQ(batch.Err, kAdvisory);
+  EXPECT_EQ(batch.Out, kRunOut + Closing());
+  ExpectCompleteOutputs();
+}
+
+TEST_F(FaultSettingsTest, APeriodDateWithANulByteIsReportedWhole) {
+  const std::string path = dir / "nul_date.rst";
+  WriteFile(path, Lines({{"PERIOD1_START_DATE", "20-Aug-2011\0x"s}}));
+  const Outcome batch = Batch(path);
+  EXPECT_EQ(batch.Exit, 2);
+  EXPECT_EQ(batch.Out, "");
+  EXPECT_EQ(batch.Err, "'08/20/2011\0x 12:00' is not a valid date and time\n"s);
+  ExpectNothingWritten();
+}
+
+TEST_F(FaultSettingsTest, ASourceDirectoryWithANulByteDoesNotExist) {
+  // The text before the NUL names a directory of logs, the whole text names nothing.
+  const std::string path = dir / "nul_source.rst";
+  WriteFile(path, Lines({{"SOURCE_DIR", dir / "logs" + "\0/elsewhere"s}}));
+  const Outcome batch = Batch(path);
+  EXPECT_EQ(batch.Exit, 2);
+  EXPECT_EQ(batch.Out, "");
+  EXPECT_EQ(batch.Err, "ERROR: Source directory does not exist\n");
+  ExpectNothingWritten();
+}
+
+}  // namespace
+}  // namespace harvane
