@@ -1,14 +1,17 @@
 // The QSO extractor: bands, fields, periods, the written line and the errors-file records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/cab_qso.h"
 #include "engine/date_conversion.h"
 #include "engine/output_files.h"
+#include "engine/strfcns.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -430,6 +433,92 @@ TEST(TCabQsoErrors, MissingOutputsLoseTheirLinesQuietly) {
     qso.Process();
   }
   EXPECT_EQ(outputs.FailedPaths(), std::vector<std::string>{});
+}
+
+// The stored line and the written records against a plain model: collapse the blanks, cut at
+// 100 characters, split at ':' and ' ', over many generated lines with mixed separators.
+TEST(TCabQsoSetLine, MatchesCollapsingThenCuttingThenSplitting) {
+  const std::vector<std::string> tokens = {
+      "QSO",   "14025", "7000", "CW",   "2011-08-20",        "1201", "2011-08-21", "0430",
+      "G4AAA", "599",   "001",  "x\ty", std::string(40, 'L')};
+  const std::vector<std::string> separators = {" ",  "  ", ":",      " : ", "\t",  " \t ",
+                                               "\r", "\n", " \r\n ", "::",  "\t\t"};
+  unsigned state = 12345;
+  const auto next = [&state](std::size_t n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::size_t>((state >> 16) % n);
+  };
+
+  TempDir dir;
+  const std::string out = dir / "p.txt";
+  const std::string errors = dir / "errors.txt";
+  std::string expectedOut;
+  std::string expectedErrors;
+  {
+    OutputFiles outputs;
+    TCabQso qso(outputs, out, "", "", 0, true, false, true);
+    qso.SetErrorsPath(errors);
+    qso.SetLogName("L.LOG");
+    SetPeriods(qso);
+    for (int i = 0; i < 20000; ++i) {
+      std::string raw = next(4) == 0 ? "  QSO:" : "QSO:";
+      const std::size_t count = next(16);
+      for (std::size_t t = 0; t < count; ++t) {
+        raw += separators[next(separators.size())];
+        raw += tokens[next(tokens.size())];
+      }
+      if (next(2) == 0) raw += "\r\n";
+      qso.SetLine(raw);
+
+      std::string line;
+      CollapseBlanks(line, raw, 100);
+      line.resize(std::min<std::size_t>(line.size(), 100));
+      ASSERT_EQ(std::string(qso.Line()), line) << raw;
+
+      std::vector<std::string> fields;
+      std::string field;
+      for (const char c : line + " ") {
+        if (c == ' ' || c == ':') {
+          if (!field.empty()) fields.push_back(field);
+          field.clear();
+        } else {
+          field += c;
+        }
+      }
+      int result = kQsoIncomplete;
+      if (fields.size() >= 11) {
+        const std::optional<std::int64_t> when = QsoMilliseconds(fields[3], fields[4]);
+        if (!when) {
+          result = kQsoInvalidDateTime;
+        } else if (BandOfKHz(LeadingInteger(fields[1])) == 0) {
+          result = kQsoOutOfBand;
+        } else {
+          const auto within = [&](const char* date, const char* from, const char* to) {
+            return *when >= ToMilliseconds(PeriodDateTime(date, from)) &&
+                   *when <= ToMilliseconds(PeriodDateTime(date, to));
+          };
+          // One file for all periods: every period's QSO goes to it.
+          result = within("20-Aug-2011", "1200", "1559") || within("20-Aug-2011", "2000", "2359") ||
+                           within("21-Aug-2011", "0400", "0759")
+                       ? 1
+                       : kQsoNoPeriod;
+        }
+      }
+      if (result == 1) {
+        expectedOut += std::to_string(BandOfKHz(LeadingInteger(fields[1])));
+        for (std::size_t f = 2; f < 11; ++f)
+          expectedOut += " " + fields[f];
+        expectedOut += "\r\n";
+      } else {
+        expectedErrors +=
+            "L.LOG\r\n" + line + "\r\n" + std::string(QsoErrorMessage(result)) + "\r\n\r\n";
+      }
+      qso.Process();
+    }
+  }
+  EXPECT_FALSE(expectedOut.empty());
+  EXPECT_EQ(ReadFile(out), expectedOut);
+  EXPECT_EQ(ReadFile(errors), expectedErrors);
 }
 
 }  // namespace

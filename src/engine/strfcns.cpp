@@ -55,31 +55,21 @@ void CopyText(std::string& dest, std::string_view source, std::size_t limit) {
   dest.assign(source.substr(0, limit));
 }
 
-std::size_t CollapseBlanks(char* dest, std::string_view source, std::size_t limit) {
-  // 0: kept as it is, 1: blank or tab, 2: line end, dropped.
-  static constexpr auto kClass = [] {
-    std::array<unsigned char, 256> table{};
-    table[' '] = table['\t'] = 1;
-    table['\n'] = table['\r'] = 2;
-    return table;
-  }();
-  std::size_t count = 0;
+void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit) {
+  dest.clear();
   bool blankAllowed = true;
   for (const char c : source) {
-    const unsigned char kind = kClass[static_cast<unsigned char>(c)];
-    // Every character is stored; only a kept one advances the count.
-    dest[count] = c;
-    const bool keep = kind == 0 || (kind == 1 && blankAllowed);
-    blankAllowed = kind == 0 || (kind == 2 && blankAllowed);
-    count += keep ? 1 : 0;
-    if (count > limit) break;
+    if (c == ' ' || c == '\t') {
+      if (!blankAllowed) continue;
+      blankAllowed = false;
+    } else if (c == '\n' || c == '\r') {
+      continue;
+    } else {
+      blankAllowed = true;
+    }
+    dest.push_back(c);
+    if (dest.size() > limit) break;
   }
-  return count;
-}
-
-void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit) {
-  dest.resize(limit + 2);
-  dest.resize(CollapseBlanks(dest.data(), source, limit));
 }
 
 bool ColonToken(std::string_view line, std::size_t index, std::string_view& token) {

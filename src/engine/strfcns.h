@@ -29,8 +29,6 @@ void CopyText(std::string& dest, std::string_view source, std::size_t limit);
 // dest = source with each run of blanks and tabs reduced to its first character and carriage
 // returns and line feeds removed, stopping after limit + 1 kept characters.
 void CollapseBlanks(std::string& dest, std::string_view source, std::size_t limit);
-// The same into a buffer with room for limit + 2 characters; returns how many were kept.
-std::size_t CollapseBlanks(char* dest, std::string_view source, std::size_t limit);
 
 // The index-th (0-based) maximal non-empty run of characters other than ':'; nothing when the
 // line has fewer runs.
