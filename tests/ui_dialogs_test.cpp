@@ -27,6 +27,7 @@
 
 #include "engine/date_conversion.h"
 #include "platform/datetime.h"
+#include "support/modal_driver.h"
 #include "support/temp_dir.h"
 #include "ui/Calendar.h"
 #include "ui/MainUnit.h"
@@ -71,34 +72,7 @@ class RecordingDialogs : public UserDialogs {
   }
 };
 
-// Acts on the next modal dialog as soon as it is shown, from inside its modal loop. The action must
-// close the dialog; one left open is closed here and reported, so that a failing test cannot hang.
-class WhenModalShown {
- public:
-  explicit WhenModalShown(std::function<void(QWidget*)> action) : action_(std::move(action)) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  bool Ran() const { return ran_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) return;
-    timer_.stop();
-    ran_ = true;
-    action_(modal);
-    if (modal->isVisible()) {
-      ADD_FAILURE() << "the dialog was left open";
-      modal->close();
-    }
-  }
-
-  std::function<void(QWidget*)> action_;
-  QTimer timer_;
-  bool ran_ = false;
-};
+using testing::WhenModalShown;
 
 ClockFunction At(int year, int month, int day) {
   return [=] { return EncodeDate(year, month, day) + EncodeTime(23, 59, 0, 0); };

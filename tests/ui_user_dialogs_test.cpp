@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "support/modal_driver.h"
 #include "support/temp_dir.h"
 #include "ui/user_dialogs.h"
 
@@ -26,38 +27,22 @@ namespace {
 
 using testing::TempDir;
 
-// Acts on the next modal dialog of type T as soon as it is shown; one left open is closed here and
-// reported, so that a failing test cannot hang.
+// Acts on the next modal dialog, which must be of type T.
 template <typename T>
 class WhenShown {
  public:
-  explicit WhenShown(std::function<void(T&)> action) : action_(std::move(action)) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  bool Ran() const { return ran_; }
+  explicit WhenShown(std::function<void(T&)> action)
+      : driver_([action = std::move(action)](QWidget* modal) {
+          if (T* dialog = qobject_cast<T*>(modal)) {
+            action(*dialog);
+          } else {
+            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className();
+          }
+        }) {}
+  bool Ran() const { return driver_.Ran(); }
 
  private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) return;
-    timer_.stop();
-    ran_ = true;
-    if (T* dialog = qobject_cast<T*>(modal)) {
-      action_(*dialog);
-    } else {
-      ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className();
-    }
-    if (modal->isVisible()) {
-      ADD_FAILURE() << "the dialog was left open";
-      modal->close();
-    }
-  }
-
-  std::function<void(T&)> action_;
-  QTimer timer_;
-  bool ran_ = false;
+  testing::WhenModalShown driver_;
 };
 
 TEST(QtUserDialogsTest, QuestionIsAWarningWithYesAndNo) {

@@ -578,22 +578,21 @@ void TfmMain::SetDefaultPeriods() {
   }
 }
 
-void TfmMain::DisablePeriodFields() {
+void TfmMain::SetPeriodFieldsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            ebPeriod1StartDate, ebPeriod1EndDate, ebPeriod2StartDate, ebPeriod2EndDate,
            ebPeriod3StartDate, ebPeriod3EndDate, cbPeriod1StartTime, cbPeriod1EndTime,
            cbPeriod2StartTime, cbPeriod2EndTime, cbPeriod3StartTime, cbPeriod3EndTime}) {
-    w->setEnabled(false);
+    w->setEnabled(enabled);
   }
 }
 
+void TfmMain::DisablePeriodFields() {
+  SetPeriodFieldsEnabled(false);
+}
+
 void TfmMain::EnablePeriodFields() {
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           ebPeriod1StartDate, ebPeriod1EndDate, ebPeriod2StartDate, ebPeriod2EndDate,
-           ebPeriod3StartDate, ebPeriod3EndDate, cbPeriod1StartTime, cbPeriod1EndTime,
-           cbPeriod2StartTime, cbPeriod2EndTime, cbPeriod3StartTime, cbPeriod3EndTime}) {
-    w->setEnabled(true);
-  }
+  SetPeriodFieldsEnabled(true);
 }
 
 void TfmMain::ckbUseDefaultPeriodsClick() {

@@ -161,6 +161,7 @@ class TfmMain : public QWidget {
 
  private:
   void BuildLayout();
+  void SetPeriodFieldsEnabled(bool enabled);
   void Connect();
   // Runs a handler; an error it raises is shown in an error box and the window stays usable.
   template <typename Handler>
