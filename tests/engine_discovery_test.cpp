@@ -37,7 +37,8 @@ Found Listed(const TLogList& list) {
 
 Found Find(const std::string& directory, std::string_view pattern = ".LOG") {
   TLogList list;
-  FindLogs(directory, pattern, list);
+  std::vector<SearchNote> notes;
+  FindLogs(directory, pattern, {}, list, notes);
   return Listed(list);
 }
 

@@ -22,7 +22,7 @@ void CaptureCall(std::string_view line, std::string& call) {
 
 }  // namespace
 
-void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status) {
+RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status) {
   if (inputs.ProcessIndex < 0 || inputs.ProcessIndex > 3) {
     throw std::out_of_range("List index out of bounds (" + std::to_string(inputs.ProcessIndex - 1) +
                             ")");
@@ -43,7 +43,9 @@ void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& stat
   qso.SetPeriod3(inputs.Period3Start, inputs.Period3End);
   qso.SetOverrunMinutes(inputs.OverrunMinutes);
 
-  FindLogs(inputs.SourceDir + "/", LogNamePattern(inputs.Extension), logFiles);
+  std::vector<SearchNote> notes;
+  FindLogs(inputs.SourceDir + "/", LogNamePattern(inputs.Extension), {}, logFiles, notes);
+  RunOutcome outcome;
 
   LogReader reader;
   std::string line;
@@ -78,6 +80,7 @@ void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& stat
       reader.Close();
     } else {
       status.Add("Could not open: " + log.Path);
+      outcome.HadTrouble = true;
     }
     header.WriteRecord();
     header.ClearLines();
@@ -86,12 +89,15 @@ void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& stat
     soapbox.Reset();
   }
 
-  for (const std::string& path : outputs.FailedPaths())
+  for (const std::string& path : outputs.FailedPaths()) {
     status.Add("Could not write: " + path);
+    outcome.HadTrouble = true;
+  }
   status.Add(" ");
   status.Add(" ");
   status.Add("QSO Errors are written to the following file");
   status.Add(inputs.ErrorsPath);
+  return outcome;
 }
 
 }  // namespace harvane

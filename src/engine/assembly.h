@@ -1,6 +1,7 @@
 // One assembly run: every log below the source directory into the header, soapbox and QSO files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,24 @@ struct RunInputs {
   std::string ErrorsPath;
 };
 
-// The run's progress output.
+// The run's progress output, and the way a front asks a run to stop.
 class StatusLines {
  public:
   virtual ~StatusLines() = default;
   virtual void Clear() = 0;
   virtual void Add(std::string_view line) = 0;
+  // done of total logs read; called with 0 once the logs are listed, then after each log.
+  virtual void Progress(std::size_t /*done*/, std::size_t /*total*/) {}
+  // Asked between logs; true stops the run with every output file left as it was.
+  virtual bool StopRequested() { return false; }
+};
+
+// How a run ended.
+struct RunOutcome {
+  // Stopped on request: no output file was replaced and no error record was kept.
+  bool Stopped = false;
+  // A "Could not ..." line was printed, or no log was found.
+  bool HadTrouble = false;
 };
 
 // Status lines kept in memory.
@@ -50,6 +63,6 @@ class StatusLineList : public StatusLines {
   std::vector<std::string> lines_;
 };
 
-void AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status);
+RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status);
 
 }  // namespace harvane

@@ -50,9 +50,11 @@ std::vector<Entry> SortedEntries(const std::string& directory) {
 
 // Only a regular file, or a link to one, can be a log. Tested on the path as found, because the
 // file date is taken from the path cut at 260 characters, which may name another file.
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path, FileIdentity& identity) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity = FileIdentity{st.st_dev, st.st_ino};
+  return true;
 }
 
 // FileDateTime(path) > 0 for a path already known to name a regular file: that file opens for
@@ -71,35 +73,47 @@ std::string RealPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-void Search(const std::string& directory, std::string_view pattern, TLogList& logFiles,
-            std::set<std::string>& searched) {
+struct SearchState {
+  std::string_view Pattern;
+  const std::vector<FileIdentity>& RunOutputs;
+  TLogList& LogFiles;
+  std::vector<SearchNote>& Notes;
+  std::set<std::string> Searched;
+};
+
+void Search(const std::string& directory, SearchState& state) {
   const std::string real = RealPath(directory);
-  if (real.empty() || !searched.insert(real).second) return;
+  if (real.empty() || !state.Searched.insert(real).second) return;
 
   const std::vector<Entry> entries = SortedEntries(directory);
   for (const Entry& entry : entries) {
     std::string upper = UpperAscii(entry.Name);
-    if (upper.find(pattern) == std::string::npos) continue;
+    if (upper.find(state.Pattern) == std::string::npos) continue;
     std::string path = directory + entry.Name;
-    if (IsRegularFile(path) && HasFileDate(path)) {
-      logFiles.Add(std::move(upper), std::move(path));
+    FileIdentity identity;
+    if (!IsRegularFile(path, identity) || !HasFileDate(path)) continue;
+    if (std::find(state.RunOutputs.begin(), state.RunOutputs.end(), identity) !=
+        state.RunOutputs.end()) {
+      state.Notes.push_back(SearchNote{SearchNote::Kind::kRunOutput, std::move(path), identity});
+    } else if (!state.LogFiles.Add(std::move(upper), path, identity)) {
+      state.Notes.push_back(SearchNote{SearchNote::Kind::kSameName, std::move(path), identity});
     }
   }
   for (const Entry& entry : entries) {
     if (!entry.MaybeDirectory) continue;
     const std::string path = directory + entry.Name;
-    if (IsDirectory(path)) Search(path + "/", pattern, logFiles, searched);
+    if (IsDirectory(path)) Search(path + "/", state);
   }
 }
 
 }  // namespace
 
-bool TLogList::Add(std::string name, std::string path) {
+bool TLogList::Add(std::string name, std::string path, FileIdentity identity) {
   const auto at = std::lower_bound(
       entries_.begin(), entries_.end(), name,
       [](const LogEntry& entry, const std::string& key) { return entry.Name < key; });
   if (at != entries_.end() && at->Name == name) return false;
-  entries_.insert(at, LogEntry{std::move(name), std::move(path)});
+  entries_.insert(at, LogEntry{std::move(name), std::move(path), identity});
   return true;
 }
 
@@ -112,9 +126,35 @@ std::string LogNamePattern(std::string_view extension) {
   return pattern;
 }
 
-void FindLogs(const std::string& directory, std::string_view pattern, TLogList& logFiles) {
-  std::set<std::string> searched;
-  Search(directory, pattern, logFiles, searched);
+std::string NoteLine(const SearchNote& note) {
+  std::string_view text;
+  switch (note.What) {
+    case SearchNote::Kind::kSameName:
+      text = "Skipped (same name as an earlier log): ";
+      break;
+    case SearchNote::Kind::kRunOutput:
+      text = "Skipped (an output of this run): ";
+      break;
+    case SearchNote::Kind::kDirectoryLink:
+      text = "Skipped (directory link): ";
+      break;
+    case SearchNote::Kind::kCouldNotSearch:
+      text = "Could not search: ";
+      break;
+    case SearchNote::Kind::kCouldNotOpen:
+      text = "Could not open: ";
+      break;
+  }
+  std::string line(text);
+  line += note.Path;
+  return line;
+}
+
+void FindLogs(const std::string& directory, std::string_view pattern,
+              const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
+              std::vector<SearchNote>& notes) {
+  SearchState state{pattern, runOutputs, logFiles, notes, {}};
+  Search(directory, state);
 }
 
 TDateTime FileDateTime(std::string_view path) {

@@ -1,6 +1,8 @@
 // Finding the logs below the source directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,18 +12,45 @@
 
 namespace harvane {
 
-// One log found: its upper-cased name, shown and sorted on, and the path it is opened by.
+// Which file a path names: two paths name the same file when device and inode agree.
+struct FileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// One log found: its upper-cased name, shown and sorted on, the path it is opened by (the
+// directory as walked followed by the name as found) and the file it named when it was listed.
 struct LogEntry {
   std::string Name;
   std::string Path;
+  FileIdentity Identity;
 };
+
+// Something the search met and did not list, in the order found; Path as for LogEntry.
+struct SearchNote {
+  enum class Kind {
+    kSameName,        // "Skipped (same name as an earlier log): "
+    kRunOutput,       // "Skipped (an output of this run): "
+    kDirectoryLink,   // "Skipped (directory link): "
+    kCouldNotSearch,  // "Could not search: "
+    kCouldNotOpen,    // "Could not open: "
+  };
+  Kind What = Kind::kSameName;
+  std::string Path;
+  // The file met, for kSameName and kRunOutput.
+  FileIdentity Identity;
+};
+
+// The status line of a note: its text followed by the path.
+std::string NoteLine(const SearchNote& note);
 
 // Logs of a run in byte order of their upper-cased names; a second log of the same name is ignored.
 class TLogList {
  public:
   void Clear() { entries_.clear(); }
   // False when a log of that name is already listed.
-  bool Add(std::string name, std::string path);
+  bool Add(std::string name, std::string path, FileIdentity identity = {});
   std::size_t Count() const { return entries_.size(); }
   const LogEntry& operator[](std::size_t index) const { return entries_[index]; }
 
@@ -35,7 +64,11 @@ std::string LogNamePattern(std::string_view extension);
 
 // Lists the logs of a directory path that ends with "/" and of every directory below it: the
 // regular files whose upper-cased name contains the pattern and that can be opened for reading.
-void FindLogs(const std::string& directory, std::string_view pattern, TLogList& logFiles);
+// A candidate that is one of runOutputs is not listed; it and everything else met and not listed
+// is noted, in the order found.
+void FindLogs(const std::string& directory, std::string_view pattern,
+              const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
+              std::vector<SearchNote>& notes);
 
 // Last-write date and time of a readable regular file in local time with even seconds, held within
 // 1980-01-01 .. 2107-12-31 23:59:58; 0 when the file cannot be opened or is not a regular file.
