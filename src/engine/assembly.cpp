@@ -51,7 +51,12 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
   std::string line;
   line.reserve(kLogPieceLimit + 1);
   std::string call;
+  status.Progress(0, logFiles.Count());
   for (std::size_t i = 0; i < logFiles.Count(); ++i) {
+    if (status.StopRequested()) {
+      outcome.Stopped = true;
+      break;
+    }
     const LogEntry& log = logFiles[i];
     status.Add("Processing: " + log.Name);
     header.ClearLines();
@@ -87,6 +92,11 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
     soapbox.SetCall(call);
     soapbox.WriteRecord();
     soapbox.Reset();
+    status.Progress(i + 1, logFiles.Count());
+  }
+  if (outcome.Stopped) {
+    status.Add("Stopped: no output file was replaced");
+    return outcome;
   }
 
   for (const std::string& path : outputs.FailedPaths()) {
