@@ -161,8 +161,7 @@ class BatchCommandTest : public ::testing::Test {
 TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = RunBatch({"--help"});
   EXPECT_EQ(help.Exit, 0);
-  EXPECT_TRUE(help.Out.starts_with(
-      "Usage: logprocess-batch [--settings FILE] [--errors FILE] [--help] [--version]\n"));
+  EXPECT_TRUE(help.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n"));
   EXPECT_EQ(help.Err, "");
 
   const Outcome version = RunBatch({"--version"});
@@ -174,7 +173,7 @@ TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
 TEST(BatchCommandOptionsTest, WrongCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--settings"},        {"--errors"},        {"file.rst"},
-      {"-h"},      {"--help", "--bogus"}, {"--settings=x.rst"}};
+      {"-x"},      {"--help", "--bogus"}, {"--settings=x.rst"}};
   for (const auto& args : cases) {
     const Outcome outcome = RunBatch(args);
     EXPECT_EQ(outcome.Exit, 2) << args[0];
@@ -264,34 +263,31 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
   }
 }
 
-TEST_F(BatchCommandTest, ConversionErrorPrintsItsTextWithoutAFullStop) {
+TEST_F(BatchCommandTest, ADateThatDoesNotConvertIsRefusedWithItsField) {
   Set("PERIOD2_END_DATE", "20-August-2011");
   WriteFile(dir / "out/header.txt", "old header\r\n");
   const Outcome outcome =
       RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 2);
   EXPECT_EQ(outcome.Out, "");
-  EXPECT_TRUE(outcome.Err.starts_with("'")) << outcome.Err;
-  EXPECT_TRUE(outcome.Err.ends_with("' is not a valid date and time\n")) << outcome.Err;
-  EXPECT_EQ(outcome.Err.find('\n'), outcome.Err.size() - 1);
+  EXPECT_EQ(outcome.Err,
+            "ERROR: Period 2 end date '20-August-2011' is not a date like 20-Aug-2011\n");
   EXPECT_EQ(Out("header.txt"), "old header\r\n");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
 
-TEST_F(BatchCommandTest, LoadFailureIsReportedFirstAndTheRunGoesOn) {
-  // The load stops at the separator: it keeps "Comma", and the output paths after it stay empty.
+TEST_F(BatchCommandTest, ALoadFailureNamesTheFileAndKeyAndTouchesNothing) {
   Set("COL_SEP_INDEX", "abc");
-  const Outcome outcome =
-      RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
-  EXPECT_EQ(outcome.Exit, 0);
-  EXPECT_EQ(outcome.Err,
-            "'abc' is not a valid integer value\n"
-            "NOTE:Header information will not be captured -- Ok?\n"
-            "NOTE:Soapbox information will not be captured -- Ok?\n" +
-                kSeparateAdvisory);
-  EXPECT_EQ(outcome.Out, "Processing: G4ABC.LOG\n" + ClosingLines(dir / "errors.txt"));
-  EXPECT_FALSE(fs::exists(dir / "out/header.txt"));
+  WriteFile(dir / "out/header.txt", "old header\r\n");
+  const std::string settings = WriteSettings(dir / "s.rst");
+  const Outcome outcome = RunBatch({"--settings", settings, "--errors", dir / "errors.txt"});
+  EXPECT_EQ(outcome.Exit, 2);
+  EXPECT_EQ(outcome.Err, "logprocess-batch: " + settings +
+                             ": COL_SEP_INDEX: 'abc' is not a valid integer value\n");
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_EQ(Out("header.txt"), "old header\r\n");
   EXPECT_FALSE(fs::exists(dir / "out/qso1.txt"));
+  EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
 
 TEST_F(BatchCommandTest, SettingsThatCannotBeReadAreALoadFailure) {
@@ -299,9 +295,9 @@ TEST_F(BatchCommandTest, SettingsThatCannotBeReadAreALoadFailure) {
   const Outcome outcome =
       RunBatch({"--settings", dir / "settings-dir", "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 2);
-  EXPECT_EQ(outcome.Err, "Cannot open file " + (dir / "settings-dir") +
-                             "\nERROR: Please specify the source directory\n");
+  EXPECT_EQ(outcome.Err, "logprocess-batch: Cannot open file " + (dir / "settings-dir") + "\n");
   EXPECT_EQ(outcome.Out, "");
+  EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
 
 TEST_F(BatchCommandTest, ErrorsOptionReplacesTheErrorsPath) {

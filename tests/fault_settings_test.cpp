@@ -1,9 +1,11 @@
-// Settings files that are not what a save writes: a directory, a file with a 10 MB line and one
-// with NUL bytes. The start-up finishes with the load's own message, or none, both through the
-// loader over the start-up controls and through the batch command.
+// Settings files that are not what a save writes: a directory, a FIFO, a device, a file beyond
+// 16 MiB, one with 5 MB lines, one cut short and one with NUL bytes. The loader over the start-up
+// controls ends with its own message or none; the batch command stops at a load failure and never
+// waits on a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -27,7 +29,8 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+// Lines this long still fit three times into the 16 MiB a settings file may hold.
+constexpr std::size_t kFiveMegabytes = 5 * 1024 * 1024;
 
 TDateTime FixedNow() {
   return EncodeDate(2011, 8, 1) + EncodeTime(9, 0, 0, 0);
@@ -56,12 +59,12 @@ struct Outcome {
   std::string Err;
 };
 
-// Runs the batch command with the arguments, standard input empty, both outputs captured.
-Outcome RunBatch(std::vector<std::string> args) {
+// Runs a program with the arguments, standard input empty, both outputs captured.
+Outcome RunProgram(const std::string& exe, std::vector<std::string> args) {
   TempDir io;
   const std::string outPath = io / "stdout";
   const std::string errPath = io / "stderr";
-  args.insert(args.begin(), HARVANE_BATCH_EXE);
+  args.insert(args.begin(), exe);
   std::vector<char*> argv;
   for (std::string& arg : args)
     argv.push_back(arg.data());
@@ -87,6 +90,10 @@ Outcome RunBatch(std::vector<std::string> args) {
   outcome.Out = ReadFile(outPath);
   outcome.Err = ReadFile(errPath);
   return outcome;
+}
+
+Outcome RunBatch(std::vector<std::string> args) {
+  return RunProgram(HARVANE_BATCH_EXE, std::move(args));
 }
 
 constexpr const char* kLog =
@@ -192,22 +199,77 @@ TEST_F(FaultSettingsTest, ASettingsFileThatIsADirectoryCannotBeOpened) {
   EXPECT_EQ(result.Message, "Cannot open file " + path);
   EXPECT_EQ(Values(startup.controls), before);
 
-  // The batch command goes on from the start-up state, whose empty source directory it refuses.
+  // The batch command stops there.
   const Outcome batch = Batch(path);
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Out, "");
-  EXPECT_EQ(batch.Err,
-            "Cannot open file " + path + "\nERROR: Please specify the source directory\n");
+  EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open file " + path + "\n");
   ExpectNothingWritten();
   EXPECT_TRUE(fs::is_directory(path));
 }
 
-TEST_F(FaultSettingsTest, TenMegabyteLinesLoadAndTheRunGoesOn) {
+TEST_F(FaultSettingsTest, SpecialAndOversizedFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir / "fifo.rst").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo.rst", dir / "fifo-link.rst");
+  // A whole settings file padded beyond the limit with a line that names no key.
+  WriteFile(dir / "huge.rst", Lines() + std::string(kSettingsFileLimit, 'p'));
+  for (const std::string& path :
+       {dir / "fifo.rst", dir / "fifo-link.rst", "/dev/zero"s, "/dev/urandom"s, dir / "huge.rst"}) {
+    const Outcome batch = Batch(path);
+    EXPECT_EQ(batch.Exit, 2) << path;
+    EXPECT_EQ(batch.Out, "") << path;
+    EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open file " + path + "\n");
+    ExpectNothingWritten();
+  }
+}
+
+TEST_F(FaultSettingsTest, AFifoBesideTheExecutableIsRefusedWithoutWaiting) {
+  fs::create_directories(dir / "bin");
+  const std::string exe = dir / "bin/logprocess-batch";
+  fs::copy_file(HARVANE_BATCH_EXE, exe);
+  ASSERT_EQ(::mkfifo((dir / "bin/OstrelLogProcess.rst").c_str(), 0600), 0);
+  const Outcome batch = RunProgram(exe, {"--errors", errors});
+  EXPECT_EQ(batch.Exit, 2);
+  EXPECT_EQ(batch.Err,
+            "logprocess-batch: Cannot open file " + (dir / "bin/OstrelLogProcess.rst") + "\n");
+  ExpectNothingWritten();
+}
+
+TEST_F(FaultSettingsTest, AFileCutShortKeepsTheStartUpValuesAndSaysWhichKeysItLacks) {
+  // Cut in the middle of key 21's line: keys 21 to 33 are missing.
+  std::string text = Lines();
+  text.resize(text.find("HDR_COL1=") + 5);
+  const std::string path = dir / "cut.rst";
+  WriteFile(path, text);
+  const Outcome batch = Batch(path);
+  std::string notes;
+  for (std::size_t key = static_cast<std::size_t>(SettingKey::kHdrCol1); key < kSettingCount; ++key)
+    notes += "logprocess-batch: " + path + ": no " + std::string(SettingDefinitions()[key].Name) +
+             " line, the default is used\n";
+  EXPECT_EQ(batch.Exit, 0);
+  // The start-up values: no output paths, kHz converted, separate QSO files.
+  EXPECT_EQ(batch.Err, notes +
+                           "NOTE:Header information will not be captured -- Ok?\n"
+                           "NOTE:Soapbox information will not be captured -- Ok?\n" +
+                           kAdvisory);
+  EXPECT_EQ(batch.Out, kRunOut + Closing());
+  // Had the missing separator been applied as an empty value, the load would have failed.
+  ExpectNothingWritten();
+
+  // An index key that is there but empty is a load failure, named with the file and the key.
+  WriteFile(path, Lines({{"PROCESS_PERIOD_INDEX", ""}}));
+  const Outcome empty = Batch(path);
+  EXPECT_EQ(empty.Exit, 2);
+  EXPECT_EQ(empty.Err, "logprocess-batch: " + path +
+                           ": PROCESS_PERIOD_INDEX: '' is not a valid integer value\n");
+}
+
+TEST_F(FaultSettingsTest, FiveMegabyteLinesLoadAndTheRunGoesOn) {
   const std::string path = dir / "long.rst";
-  const std::string junk(kTenMegabytes, 'J');
-  const std::string longValue = dir / ("out/" + std::string(kTenMegabytes, 'D'));
-  // A line without "=", a key name of 10 MB and a value of 10 MB, before and among the keys.
-  WriteFile(path, junk + "\r\n" + std::string(kTenMegabytes, 'K') + "=YES\r\n" +
+  const std::string junk(kFiveMegabytes, 'J');
+  const std::string longValue = dir / ("out/" + std::string(kFiveMegabytes, 'D'));
+  // A line without "=", a key name of 5 MB and a value of 5 MB, before and among the keys.
+  WriteFile(path, junk + "\r\n" + std::string(kFiveMegabytes, 'K') + "=YES\r\n" +
                       Lines({{"DESTINATION_DIR", longValue}}));
 
   Startup startup;
@@ -226,10 +288,10 @@ TEST_F(FaultSettingsTest, TenMegabyteLinesLoadAndTheRunGoesOn) {
   ExpectCompleteOutputs();
 }
 
-TEST_F(FaultSettingsTest, TenMegabyteIndexValuesConvertOrFailWithTheirText) {
+TEST_F(FaultSettingsTest, FiveMegabyteIndexValuesConvertOrFailWithTheirText) {
   const std::string path = dir / "index.rst";
-  const std::string nines(kTenMegabytes, '9');
-  WriteFile(path, Lines({{"PROCESS_PERIOD_INDEX", std::string(kTenMegabytes, '0') + "2"},
+  const std::string nines(kFiveMegabytes, '9');
+  WriteFile(path, Lines({{"PROCESS_PERIOD_INDEX", std::string(kFiveMegabytes, '0') + "2"},
                          {"COL_SEP_INDEX", nines}}));
 
   Startup startup;
@@ -283,12 +345,12 @@ TEST_F(FaultSettingsTest, ANulByteInAnIndexValueStopsTheLoadWithThatValue) {
   EXPECT_EQ(startup.state.rgProcessPeriods.Index, 0);
   EXPECT_EQ(startup.state.ebSourceDir, before[static_cast<std::size_t>(SettingKey::kSourceDir)]);
 
-  // The later keys, the source directory among them, are not applied: the run is refused.
+  // The batch command stops there, naming the file and the key.
   const Outcome batch = Batch(path);
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Out, "");
-  EXPECT_EQ(batch.Err, "'2\0' is not a valid integer value\n"s +
-                           "ERROR: Please specify the source directory\n");
+  EXPECT_EQ(batch.Err, "logprocess-batch: " + path +
+                           ": PROCESS_PERIOD_INDEX: '2\0' is not a valid integer value\n"s);
   ExpectNothingWritten();
 }
 
@@ -309,7 +371,8 @@ TEST_F(FaultSettingsTest, APeriodDateWithANulByteIsReportedWhole) {
   const Outcome batch = Batch(path);
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Out, "");
-  EXPECT_EQ(batch.Err, "'08/20/2011\0x 12:00' is not a valid date and time\n"s);
+  EXPECT_EQ(batch.Err,
+            "ERROR: Period 1 start date '20-Aug-2011\0x' is not a date like 20-Aug-2011\n"s);
   ExpectNothingWritten();
 }
 

@@ -25,6 +25,9 @@ class ScriptedPrompts : public RunPrompts {
   void ShowMessage(std::string_view text) override {
     Events.push_back("message: " + std::string(text));
   }
+  void ShowError(std::string_view text) override {
+    Events.push_back("error: " + std::string(text));
+  }
   bool AskYesNo(std::string_view text, std::string_view caption) override {
     Events.push_back("ask: " + std::string(text) + " | " + std::string(caption));
     if (answers_.empty()) return true;
@@ -57,9 +60,10 @@ class RunChecksTest : public ::testing::Test {
     state.ebSoapboxWriteTo = dir / "soapbox.txt";
   }
 
-  bool Validate(ScriptedPrompts& prompts) { return ValidateRun(state, limits, prompts); }
+  bool Validate(ScriptedPrompts& prompts) { return ValidateRun(state, files, limits, prompts); }
 
   TempDir dir;
+  RunFiles files{dir / "app/OstrelLogProcess.rst", dir / "app/OstrelLogProcErrors.txt"};
   FormState state;
   PeriodLimits limits;
 };
@@ -146,26 +150,75 @@ TEST_F(RunChecksTest, PeriodsOutOfOrderAreRefused) {
   }
 }
 
-TEST_F(RunChecksTest, UnconvertiblePeriodFieldThrowsAndKeepsTheLimitsConvertedBefore) {
+TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
   const TDateTime untouched(-7.0);
-  for (const char* date : {"20-August-2011", "2011-08-20", "30-Feb-2011", ""}) {
+  struct Case {
+    std::string FormState::*Field;
+    const char* Date;
+    std::string Expected;
+  };
+  const std::string like = "' is not a date like 20-Aug-2011";
+  const Case cases[] = {
+      {&FormState::ebPeriod1StartDate, "2011-08-20",
+       "error: ERROR: Period 1 start date '2011-08-20" + like},
+      {&FormState::ebPeriod1EndDate, "20-August-2011",
+       "error: ERROR: Period 1 end date '20-August-2011" + like},
+      {&FormState::ebPeriod2StartDate, "30-Feb-2011",
+       "error: ERROR: Period 2 start date '30-Feb-2011" + like},
+      {&FormState::ebPeriod2EndDate, "", "error: ERROR: Period 2 end date '" + like},
+      {&FormState::ebPeriod3StartDate, "20-Foo-2011",
+       "error: ERROR: Period 3 start date '20-Foo-2011" + like},
+      {&FormState::ebPeriod3EndDate, "08/21/2011",
+       "error: ERROR: Period 3 end date '08/21/2011" + like},
+      {&FormState::ebPeriod3EndDate, "21-Aug-2011\nx",
+       "error: ERROR: Period 3 end date '21-Aug-2011\nx" + like},
+  };
+  for (const Case& c : cases) {
+    state = StartupFormState(2011);
+    state.ebSourceDir = dir.Path().string();
+    state.*c.Field = c.Date;
     limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
-    state.ebPeriod2EndDate = date;
     ScriptedPrompts prompts;
-    EXPECT_THROW(Validate(prompts), EConvertError) << date;
-    EXPECT_TRUE(prompts.Events.empty());
-    EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-    EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-    EXPECT_EQ(limits.Period2End, untouched) << date;
-    EXPECT_EQ(limits.Period3Start, untouched);
+    EXPECT_FALSE(Validate(prompts)) << c.Expected;
+    EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected}));
   }
-  state.ebPeriod2EndDate = "20-Foo-2011";
+
+  // The limits converted before the refused field keep their new values, the later ones do not.
+  state = StartupFormState(2011);
+  state.ebSourceDir = dir.Path().string();
+  state.ebPeriod2EndDate = "2011-08-20";
+  limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
   ScriptedPrompts prompts;
-  try {
-    Validate(prompts);
-    ADD_FAILURE() << "no conversion error";
-  } catch (const EConvertError& error) {
-    EXPECT_TRUE(std::string(error.what()).ends_with("' is not a valid date and time"));
+  EXPECT_FALSE(Validate(prompts));
+  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits.Period2End, untouched);
+  EXPECT_EQ(limits.Period3Start, untouched);
+}
+
+TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
+  // The checks refuse exactly the texts the conversion refuses.
+  for (const char* date :
+       {"20-Aug-2011", "20-aug-2011", "20-AUG-2011", "2-Aug-2011", "020-Aug-2011", "20-Aug-02011",
+        " 20-Aug-2011", "20-Aug-2011 ", "20-Aug-11", "20-Aug-2011-x", "29-Feb-2011", "20-Aug"}) {
+    state.ebPeriod1StartDate = date;
+    bool converts = true;
+    TDateTime expected;
+    try {
+      expected = PeriodDateTime(date, "1200");
+    } catch (const EConvertError&) {
+      converts = false;
+    }
+    ScriptedPrompts prompts;
+    EXPECT_EQ(Validate(prompts), converts) << '"' << date << '"';
+    if (converts) {
+      EXPECT_EQ(limits.Period1Start, expected) << date;
+    }
+  }
+  for (const char* date : {"20-Aug-2011", "20-aug-2011", "20-AUG-2011"}) {
+    state.ebPeriod1StartDate = date;
+    ScriptedPrompts prompts;
+    EXPECT_TRUE(Validate(prompts)) << date;
   }
 }
 
@@ -226,6 +279,150 @@ TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
       EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected})) << c.Name;
     }
   }
+}
+
+// Outputs that would overwrite what the run reads or keeps: the logs, the settings file and the
+// errors file. The settings file exists, the errors file does not yet.
+class OutputPathCheckTest : public RunChecksTest {
+ protected:
+  OutputPathCheckTest() {
+    WriteFile(dir / "logs/a.log", "CALLSIGN: A1A\r\n");
+    WriteFile(dir / "logs/sub/A.LOG", "CALLSIGN: A1B\r\n");
+    WriteFile(dir / "logs/notes.txt", "not a log");
+    WriteFile(files.SettingsPath, "WANTS_MODE=NO\r\n");
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_symlink(dir / "logs/a.log", dir / "out/link.txt");
+    std::filesystem::create_hard_link(dir / "logs/a.log", dir / "out/hard.txt");
+    std::filesystem::create_directory_symlink(dir / "app", dir / "applink");
+    Reset();
+  }
+
+  void Reset() {
+    state = StartupFormState(2011);
+    state.ebSourceDir = dir / "logs";
+    state.ebHeaderWriteTo = dir / "out/header.txt";
+    state.ebSoapboxWriteTo = dir / "out/soapbox.txt";
+    state.ebQsoWriteTo = dir / "out/q1.txt";
+    state.ebQsoWriteTo2 = dir / "out/q2.txt";
+    state.ebQsoWriteTo3 = dir / "out/q3.txt";
+    files = RunFiles{dir / "app/OstrelLogProcess.rst", dir / "app/OstrelLogProcErrors.txt"};
+  }
+};
+
+TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
+  const std::string log = "error: ERROR: An output file is one of the logs: ";
+  const std::string errors = "error: ERROR: An output file is the errors file: ";
+  const std::string settings = "error: ERROR: An output file is the settings file: ";
+  struct Case {
+    const char* Name;
+    std::function<void(FormState&, RunFiles&)> Change;
+    std::string Expected;  // empty: passes
+  };
+  const std::string d = dir.Path().string();
+  const Case cases[] = {
+      {"header is a log", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/logs/a.log"; },
+       log + d + "/logs/a.log"},
+      {"soapbox is the later log of the same name",
+       [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/logs/sub/A.LOG"; },
+       log + d + "/logs/sub/A.LOG"},
+      {"QSO file is a link to a log",
+       [&](FormState& s, RunFiles&) { s.ebQsoWriteTo = d + "/out/link.txt"; },
+       log + d + "/out/link.txt"},
+      {"QSO file 2 is a hard link to a log",
+       [&](FormState& s, RunFiles&) { s.ebQsoWriteTo2 = d + "/out/hard.txt"; },
+       log + d + "/out/hard.txt"},
+      {"QSO file 3 names a log by a detour",
+       [&](FormState& s, RunFiles&) { s.ebQsoWriteTo3 = d + "/logs/sub/../a.log"; },
+       log + d + "/logs/sub/../a.log"},
+      {"errors file is a log", [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/logs/a.log"; },
+       log + d + "/logs/a.log"},
+      {"a file the extension does not select",
+       [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/logs/notes.txt"; }, ""},
+      {"the extension selects it",
+       [&](FormState& s, RunFiles&) {
+         s.ebExt = "txt";
+         s.ebHeaderWriteTo = d + "/logs/notes.txt";
+       },
+       log + d + "/logs/notes.txt"},
+      {"header is the errors file yet to be made",
+       [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/app/./OstrelLogProcErrors.txt"; },
+       errors + d + "/app/./OstrelLogProcErrors.txt"},
+      {"soapbox is the errors file through a folder link",
+       [&](FormState& s, RunFiles&) {
+         s.ebSoapboxWriteTo = d + "/applink/OstrelLogProcErrors.txt";
+       },
+       errors + d + "/applink/OstrelLogProcErrors.txt"},
+      {"QSO file is the settings file",
+       [&](FormState& s, RunFiles&) { s.ebQsoWriteTo = d + "/app/OstrelLogProcess.rst"; },
+       settings + d + "/app/OstrelLogProcess.rst"},
+      {"errors file is the settings file",
+       [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/applink/OstrelLogProcess.rst"; },
+       settings + d + "/applink/OstrelLogProcess.rst"},
+      {"no errors file: the header may take its name",
+       [&](FormState& s, RunFiles& f) {
+         f.ErrorsPath = " ";
+         s.ebHeaderWriteTo = d + "/app/OstrelLogProcErrors.txt";
+       },
+       ""},
+      {"QSO file 2 is not written for period 1 only",
+       [&](FormState& s, RunFiles&) {
+         s.rgProcessPeriods.Index = 1;
+         s.ebQsoWriteTo2 = d + "/logs/a.log";
+       },
+       ""},
+      {"QSO file 3 is not written into a single file",
+       [&](FormState& s, RunFiles&) {
+         s.ckbWantsPeriods = false;
+         s.ebQsoWriteTo3 = d + "/app/OstrelLogProcess.rst";
+       },
+       ""},
+      {"QSO file 3 is written for period 3 only",
+       [&](FormState& s, RunFiles&) {
+         s.rgProcessPeriods.Index = 3;
+         s.ebQsoWriteTo3 = d + "/app/OstrelLogProcess.rst";
+       },
+       settings + d + "/app/OstrelLogProcess.rst"},
+      {"outputs sharing one file",
+       [&](FormState& s, RunFiles&) {
+         s.ebSoapboxWriteTo = s.ebHeaderWriteTo;
+         s.ebQsoWriteTo = s.ebHeaderWriteTo;
+       },
+       ""},
+      {"a blank output is no output", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "  "; },
+       "ask"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    c.Change(state, files);
+    ScriptedPrompts prompts;
+    const bool ok = Validate(prompts);
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(ok) << c.Name;
+      // Only the advisory is asked.
+      ASSERT_EQ(prompts.Events.size(), 1u) << c.Name;
+      EXPECT_TRUE(prompts.Events[0].ends_with("| Processing advisory.")) << c.Name;
+    } else if (c.Expected == "ask") {
+      EXPECT_TRUE(ok) << c.Name;
+      EXPECT_EQ(prompts.Events.front(), kHeaderQuestion) << c.Name;
+    } else {
+      EXPECT_FALSE(ok) << c.Name;
+      EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected})) << c.Name;
+    }
+    EXPECT_EQ(testing::ReadFile(dir / "logs/a.log"), "CALLSIGN: A1A\r\n") << c.Name;
+  }
+}
+
+TEST_F(OutputPathCheckTest, ASettingsFileYetToBeWrittenIsComparedByItsPath) {
+  std::filesystem::remove(files.SettingsPath);
+  state.ebQsoWriteTo2 = dir / "applink/../app/OstrelLogProcess.rst";
+  ScriptedPrompts prompts;
+  EXPECT_FALSE(Validate(prompts));
+  EXPECT_EQ(prompts.Events,
+            (std::vector<std::string>{"error: ERROR: An output file is the settings file: " +
+                                      state.ebQsoWriteTo2}));
+  EXPECT_EQ(CheckOutputPaths(state, files),
+            "ERROR: An output file is the settings file: " + state.ebQsoWriteTo2);
+  EXPECT_FALSE(std::filesystem::exists(files.SettingsPath));
 }
 
 TEST_F(RunChecksTest, MissingOutputsAreConfirmedThenTheAdvisory) {

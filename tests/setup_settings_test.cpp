@@ -1,11 +1,12 @@
-// The settings file: its keys, writing it, the rules for applying each value, the failures of a
-// load and the paths beside the executable.
+// The settings file: its keys, writing it, the rules for applying each value and the failures of
+// a load.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,12 @@ struct Loaded {
   FormState State;
 };
 
-Loaded LoadText(std::string_view text, FormState state = StartupFormState(2011), int year = 2011) {
+Loaded LoadText(std::string_view text, FormState state = StartupFormState(2011), int year = 2011,
+                MissingKeyRule missing = MissingKeyRule::kApplyEmpty) {
   TempDir dir;
   WriteFile(dir / "s.rst", text);
   FormStateControls controls(state, ClockInYear(year));
-  SettingsLoadResult result = LoadSettings(dir / "s.rst", controls);
+  SettingsLoadResult result = LoadSettings(dir / "s.rst", controls, missing);
   return {result, state};
 }
 
@@ -297,6 +299,56 @@ TEST(LoadSettingsTest, MissingKeysTakeTheEmptyValueNotTheWindowDefault) {
   EXPECT_EQ(loaded.State.ebExt, "");
   EXPECT_FALSE(loaded.State.ckbWantsPeriods);
   EXPECT_EQ(loaded.State.cbHeader3.Index, -1);
+  EXPECT_EQ(loaded.Result.MissingKeys,
+            (std::vector<SettingKey>{SettingKey::kWantsPeriods, SettingKey::kSourceFileExt,
+                                     SettingKey::kHdrCol3}));
+}
+
+TEST(LoadSettingsTest, MissingKeysCanKeepTheirControls) {
+  FormState before = StartupFormState(2011);
+  before.ebSourceDir = "/before";
+  std::string text = Without(StartupTextWith("SOURCE_FILE_EXT", nullptr), "WANTS_PERIODS");
+  text = Without(Without(Without(text, "COL_SEP_INDEX"), "PROCESS_PERIOD_INDEX"), "SOURCE_DIR");
+  text = Without(text, "HDR_COL3");
+  const Loaded loaded = LoadText(text, before, 2011, MissingKeyRule::kKeepControl);
+  EXPECT_EQ(loaded.Result.Outcome, SettingsLoadResult::Status::kApplied);
+  EXPECT_EQ(loaded.State.ebExt, "log");
+  EXPECT_TRUE(loaded.State.ckbWantsPeriods);
+  EXPECT_EQ(loaded.State.cbHeader3.SelectedText(), "CAT-ASSISTED");
+  EXPECT_EQ(loaded.State.ebSourceDir, "/before");
+  // Index keys without a line are no conversion failure.
+  EXPECT_EQ(loaded.State.rgSeparator.Index, 0);
+  EXPECT_EQ(loaded.State.rgProcessPeriods.Index, 0);
+  EXPECT_EQ(loaded.Result.MissingKeys,
+            (std::vector<SettingKey>{SettingKey::kWantsPeriods, SettingKey::kProcessPeriodIndex,
+                                     SettingKey::kSourceDir, SettingKey::kSourceFileExt,
+                                     SettingKey::kHdrCol3, SettingKey::kColSepIndex}));
+
+  // An empty file lacks every key and changes nothing.
+  const Loaded empty = LoadText("", before, 2011, MissingKeyRule::kKeepControl);
+  EXPECT_EQ(empty.Result.Outcome, SettingsLoadResult::Status::kApplied);
+  EXPECT_EQ(empty.Result.MissingKeys.size(), kSettingCount);
+  EXPECT_EQ(Snapshot(empty.State), Snapshot(before));
+}
+
+TEST(LoadSettingsTest, MessagesNameTheFileAndTheKey) {
+  const Loaded atSeparator = LoadText(StartupTextWith("COL_SEP_INDEX", "x"));
+  EXPECT_EQ(atSeparator.Result.FailedKey, SettingKey::kColSepIndex);
+  EXPECT_EQ(LoadFailureText("settings.rst", atSeparator.Result),
+            "settings.rst: COL_SEP_INDEX: 'x' is not a valid integer value");
+  // Missing in the window's rule: the empty value, named with its key.
+  const Loaded missing =
+      LoadText(Without(SavedText(StartupFormState(2011)), "PROCESS_PERIOD_INDEX"));
+  EXPECT_EQ(LoadFailureText("/a/b.rst", missing.Result),
+            "/a/b.rst: PROCESS_PERIOD_INDEX: '' is not a valid integer value");
+  EXPECT_EQ(missing.Result.MissingKeys, (std::vector<SettingKey>{SettingKey::kProcessPeriodIndex}));
+
+  SettingsLoadResult cannotOpen;
+  cannotOpen.Outcome = SettingsLoadResult::Status::kFailed;
+  cannotOpen.Message = "Cannot open file x.rst";
+  EXPECT_EQ(LoadFailureText("x.rst", cannotOpen), "Cannot open file x.rst");
+  EXPECT_EQ(MissingKeyText("settings.rst", SettingKey::kWantsMode),
+            "settings.rst: no WANTS_MODE line, the default is used");
 }
 
 TEST(LoadSettingsTest, KeysIgnoreCaseFirstLineWinsAndNothingIsStripped) {
@@ -594,7 +646,7 @@ TEST(LoadSettingsTest, FileWithoutReadPermissionFailsBeforeAnyKey) {
 }
 
 TEST(LoadSettingsTest, HugeLinesAndNulBytesAreOrdinaryText) {
-  const std::string huge(10 * 1024 * 1024, 'x');
+  const std::string huge(5 * 1024 * 1024, 'x');
   const std::string nul("a\0b", 3);
   std::string text = std::string("\0\0\0\r\n", 5) + huge + "\r\n" + "=" + huge + "\r\n" +
                      std::string("WANTS_MODE\0=YES\r\n", 17) +
@@ -665,38 +717,60 @@ TEST(FormStateControlsTest, CaptureTakesEveryKeyedValueOfTheControls) {
   EXPECT_EQ(captured.rgSeparator.Items, s.rgSeparator.Items);
 }
 
-TEST(AppFilePathsTest, BesideTheExecutable) {
+// Only a regular file, or a link to one, of at most 16 MiB is read; nothing else is waited on.
+TEST(LoadSettingsTest, OnlyARegularFileWithinTheLimitIsRead) {
+  TempDir dir;
+  const std::string fits = StartupTextWith("SOURCE_DIR", "/fits");
+  WriteFile(dir / "regular.rst", fits);
+  std::filesystem::create_symlink(dir / "regular.rst", dir / "link.rst");
+  ASSERT_EQ(::mkfifo((dir / "fifo.rst").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "fifo.rst", dir / "fifo-link.rst");
+  std::filesystem::create_directory(dir / "folder.rst");
+  // Exactly at the limit, and one byte over it (a line without "=" pads the file).
+  const std::string atLimit = fits + std::string(kSettingsFileLimit - fits.size(), 'p');
+  WriteFile(dir / "at-limit.rst", atLimit);
+  WriteFile(dir / "over-limit.rst", atLimit + "p");
+
   struct Case {
-    std::string Exe;
-    std::string AppDir;
+    std::string Path;
+    bool Read;
   };
   const Case cases[] = {
-      {"/opt/harvane/bin/logprocess-batch", "/opt/harvane/bin"},
-      {"/logprocess-batch", ""},  // the root: the files lie directly in "/"
-      {"logprocess-batch", "logprocess-batch"},
-      {"", ""},
+      {dir / "regular.rst", true},  {dir / "link.rst", true},
+      {dir / "at-limit.rst", true}, {dir / "over-limit.rst", false},
+      {dir / "fifo.rst", false},    {dir / "fifo-link.rst", false},
+      {dir / "folder.rst", false},  {"/dev/zero", false},
+      {"/dev/urandom", false},      {"/dev/null", false},
   };
   for (const Case& c : cases) {
-    const AppFilePaths paths = MakeAppFilePaths(c.Exe);
-    EXPECT_EQ(paths.AppDir, c.AppDir) << c.Exe;
-    EXPECT_EQ(paths.SettingsPath, c.AppDir + "/OstrelLogProcess.rst") << c.Exe;
-    EXPECT_EQ(paths.ErrorsPath, c.AppDir + "/OstrelLogProcErrors.txt") << c.Exe;
+    FormState s = StartupFormState(2011);
+    const std::vector<std::string> before = Snapshot(s);
+    FormStateControls controls(s, ClockInYear(2011));
+    const SettingsLoadResult result = LoadSettings(c.Path, controls);
+    if (c.Read) {
+      EXPECT_EQ(result.Outcome, SettingsLoadResult::Status::kApplied) << c.Path;
+      EXPECT_EQ(s.ebSourceDir, "/fits") << c.Path;
+    } else {
+      EXPECT_EQ(result.Outcome, SettingsLoadResult::Status::kFailed) << c.Path;
+      EXPECT_EQ(result.Message, "Cannot open file " + c.Path);
+      EXPECT_FALSE(result.FailedKey.has_value());
+      EXPECT_EQ(Snapshot(s), before) << c.Path;
+    }
   }
 }
 
-TEST(AppFilePathsTest, EveryTextIsCutTo260Characters) {
-  const std::string dir = std::string(1, '/').append(250, 'd');  // 251 characters
-  const AppFilePaths paths = MakeAppFilePaths(dir + "/logprocess-batch");
-  EXPECT_EQ(paths.AppDir, dir);
-  EXPECT_EQ(paths.SettingsPath, (dir + "/OstrelLogProcess.rst").substr(0, 260));
-  EXPECT_EQ(paths.ErrorsPath.size(), 260u);
-
-  // The executable's name is cut first, so a slash beyond character 260 is not seen.
-  const std::string deep = std::string(1, '/').append(259, 'a').append("/bbbb/exe");
-  EXPECT_EQ(MakeAppFilePaths(deep).AppDir, "");
-  const std::string longest = std::string(300, 'z');
-  EXPECT_EQ(MakeAppFilePaths(longest).AppDir, std::string(260, 'z'));
-  EXPECT_EQ(MakeAppFilePaths(longest).SettingsPath, std::string(260, 'z'));
+TEST(SaveSettingsTest, NeverWaitsOnOrWritesIntoASpecialFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.rst").c_str(), 0600), 0);
+  FormState s = StartupFormState(2011);
+  FormStateControls controls(s, ClockInYear(2011));
+  EXPECT_FALSE(SaveSettings(dir / "fifo.rst", controls));
+  EXPECT_FALSE(SaveSettings("/dev/null", controls));
+  // A link to a regular file writes that file.
+  WriteFile(dir / "target.rst", "old");
+  std::filesystem::create_symlink(dir / "target.rst", dir / "link.rst");
+  EXPECT_TRUE(SaveSettings(dir / "link.rst", controls));
+  EXPECT_EQ(ReadFile(dir / "target.rst"), SavedText(s));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 # add_gui_test(NAME SOURCES <files...>): a window test under Qt's offscreen platform.
 function(add_gui_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} support/gui_main.cpp)
+  add_executable(${name} ${ARG_SOURCES} support/gui_main.cpp support/isolated_home.cpp)
   target_link_libraries(${name} PRIVATE harvane_ui Qt6::Test harvane_test_support GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     HARVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"

@@ -87,6 +87,7 @@ class CalendarTest : public ::testing::Test {
     options.Dialogs = &dialogs;
     options.Clock = At(2026, 3, 10);
     options.ExecutablePath = dir / "app/logprocess";
+    WriteFile(dir / "app/portable", "");
     options.Calendar = &calendar;
     window = std::make_unique<TfmMain>(std::move(options));
     window->ckbUseDefaultPeriods->setChecked(false);
@@ -308,6 +309,7 @@ class DirectoryDialogTest : public ::testing::Test {
     options.Dialogs = &dialogs;
     options.Clock = At(2026, 3, 10);
     options.ExecutablePath = dir / "app/logprocess";
+    WriteFile(dir / "app/portable", "");
     window = std::make_unique<TfmMain>(std::move(options));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

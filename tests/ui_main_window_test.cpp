@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <array>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -233,7 +234,11 @@ std::string LogsFixture() {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteFile(exe, "an executable"); }
+  // A portable copy: the settings and errors files lie beside the executable.
+  void SetUp() override {
+    WriteFile(exe, "an executable");
+    WriteFile(dir / "app/portable", "");
+  }
 
   std::unique_ptr<TfmMain> Open(ClockFunction clock = At(2011, 3, 10)) {
     MainWindowOptions options;
@@ -557,19 +562,20 @@ TEST_F(MainWindowTest, LoadFailureStopsAtTheIndexKeyAndIsShownOnce) {
   } cases[] = {
       {"process index not a number",
        {{"PROCESS_PERIOD_INDEX", "x"}, {"SOURCE_DIR", "/srv/logs"}},
-       "'x' is not a valid integer value.",
+       "PROCESS_PERIOD_INDEX: 'x' is not a valid integer value.",
        false},
       {"separator index empty",
        {{"COL_SEP_INDEX", ""}, {"SOURCE_DIR", "/srv/logs"}},
-       "'' is not a valid integer value.",
+       "COL_SEP_INDEX: '' is not a valid integer value.",
        true},
+      // The window applies the empty value of a missing key.
       {"separator index missing",
        {{"COL_SEP_INDEX", std::nullopt}, {"SOURCE_DIR", "/srv/logs"}},
-       "'' is not a valid integer value.",
+       "COL_SEP_INDEX: '' is not a valid integer value.",
        true},
       {"hexadecimal digits without prefix",
        {{"PROCESS_PERIOD_INDEX", "1A"}, {"SOURCE_DIR", "/srv/logs"}},
-       "'1A' is not a valid integer value.",
+       "PROCESS_PERIOD_INDEX: '1A' is not a valid integer value.",
        false},
   };
   for (const auto& c : cases) {
@@ -582,7 +588,8 @@ TEST_F(MainWindowTest, LoadFailureStopsAtTheIndexKeyAndIsShownOnce) {
     WriteFile(SettingsFile(), SettingsText(file));
 
     const auto w = Open();
-    EXPECT_EQ(dialogs.Calls, std::vector<Shown>{Error(c.Shown)});
+    // Named with the file and the key.
+    EXPECT_EQ(dialogs.Calls, std::vector<Shown>{Error(SettingsFile() + ": " + c.Shown)});
     EXPECT_FALSE(w->ckbWantsPeriods->isChecked());
     EXPECT_EQ(w->ebSourceDir->text(), c.SourceApplied ? "/srv/logs" : "");
     EXPECT_EQ(w->ebHeaderWriteTo->text(), "");
@@ -930,21 +937,15 @@ TEST_F(RunCheckTest, AdvisoryDescribesTheQsoOutputOfEachMode) {
   }
 }
 
-TEST_F(RunCheckTest, ConversionErrorIsShownWithAFullStopAndTheWindowStaysUsable) {
+TEST_F(RunCheckTest, ADateThatDoesNotConvertIsRefusedAndTheWindowStaysUsable) {
   const auto w = OpenReady();
   w->ckbUseDefaultPeriods->setChecked(false);
   w->ebPeriod2EndDate->setText("31-Foo-2011");
 
-  std::string expected;
-  try {
-    PeriodDateTime("31-Foo-2011", "2359");
-  } catch (const EConvertError& e) {
-    expected = std::string(e.what()) + ".";
-  }
-  ASSERT_NE(expected.find("is not a valid date and time."), std::string::npos) << expected;
-
   w->bnProcess->click();
-  EXPECT_EQ(dialogs.Calls, std::vector<Shown>{Error(expected)});
+  EXPECT_EQ(dialogs.Calls,
+            std::vector<Shown>{Error("ERROR: Period 2 end date '31-Foo-2011' is not a date like "
+                                     "20-Aug-2011")});
   ExpectNothingTouched(*w);
   // The limits converted before the failing field keep their new values.
   EXPECT_EQ(w->Period1Start, EncodeDate(2011, 8, 20) + EncodeTime(12, 0, 0, 0));
@@ -1030,6 +1031,60 @@ TEST_F(MainWindowTest, RunFromTheWindowWritesWhatTheBatchCommandWrites) {
   EXPECT_EQ(batchStatus.back(), batchErrors);
   batchStatus.back() = ErrorsFile();
   EXPECT_EQ(batchStatus, windowStatus);
+}
+
+TEST_F(RunCheckTest, AnOutputNamingAnInputIsRefusedAsAnError) {
+  // A copy of the logs, so that a fault here cannot reach the fixture.
+  fs::copy(LogsFixture(), dir / "logs", fs::copy_options::recursive);
+  const std::string log = dir / "logs/late/dl1xyz.LOG";
+  const std::string before = ReadFile(log);
+  const struct {
+    std::function<void(TfmMain&)> Change;
+    std::string Expected;
+  } cases[] = {
+      {[&](TfmMain& w) { w.ebHeaderWriteTo->setText(Q(log)); },
+       "ERROR: An output file is one of the logs: " + log},
+      {[&](TfmMain& w) { w.ebSoapboxWriteTo->setText(Q(ErrorsFile())); },
+       "ERROR: An output file is the errors file: " + ErrorsFile()},
+      {[&](TfmMain& w) { w.ebQsoWriteTo2->setText(Q(SettingsFile())); },
+       "ERROR: An output file is the settings file: " + SettingsFile()},
+  };
+  for (const auto& c : cases) {
+    dialogs.Calls.clear();
+    const auto w = OpenReady();
+    w->ebSourceDir->setText(Q(dir / "logs"));
+    c.Change(*w);
+    w->bnProcess->click();
+    EXPECT_EQ(dialogs.Calls, std::vector<Shown>{Error(c.Expected)});
+    ExpectNothingTouched(*w);
+    EXPECT_EQ(ReadFile(log), before);
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+  }
+}
+
+TEST_F(MainWindowTest, WithoutAPortableMarkerTheFilesAreTheUsers) {
+  const std::string home = std::getenv("HOME");
+  const std::string installed = dir / "installed/logprocess";
+  WriteFile(installed, "an executable");
+  MainWindowOptions options;
+  options.Dialogs = &dialogs;
+  options.Clock = At(2011, 3, 10);
+  options.ExecutablePath = installed;
+  {
+    TfmMain w(std::move(options));
+    EXPECT_EQ(w.SettingsPath, home + "/.config/harvane/OstrelLogProcess.rst");
+    EXPECT_EQ(w.ErrorsPath, home + "/.local/share/harvane/OstrelLogProcErrors.txt");
+    EXPECT_TRUE(fs::is_directory(home + "/.local/share/harvane"));
+    EXPECT_FALSE(fs::exists(home + "/.config/harvane"));
+    w.ebSourceDir->setText("/srv/logs");
+    w.close();
+  }
+  EXPECT_NE(ReadFile(home + "/.config/harvane/OstrelLogProcess.rst").find("SOURCE_DIR=/srv/logs"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "installed/OstrelLogProcess.rst"));
+  EXPECT_TRUE(dialogs.Calls.empty());
+  fs::remove_all(home + "/.config");
+  fs::remove_all(home + "/.local");
 }
 
 TEST_F(MainWindowTest, BrowseButtonsShareOneSaveDialog) {

@@ -1,5 +1,8 @@
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -10,8 +13,8 @@
 #include "engine/log_discovery.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
-#include "platform/errors.h"
 #include "platform/files.h"
+#include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/run_checks.h"
 #include "setup/settings_file.h"
@@ -27,26 +30,42 @@ constexpr int kExitRun = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitRefused = 2;
 
-constexpr std::string_view kUsage =
-    "Usage: logprocess-batch [--settings FILE] [--errors FILE] [--help] [--version]\n";
+constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n";
 
 constexpr std::string_view kHelp =
+    "Assembles the Cabrillo logs below the source folder into the header summary, soapbox and\n"
+    "QSO files, exactly as the window's \"Process\" button does, with the settings the window\n"
+    "saved. The status lines go to standard output. The window's questions are answered Yes and\n"
+    "shown on standard error. The settings file is read, never written.\n"
     "\n"
-    "Assembles the Cabrillo logs below the source directory into the header summary, soapbox\n"
-    "and QSO files, exactly as the window's \"Process\" button does, with the settings the window\n"
-    "saved. The confirmations are answered Yes and shown on standard error; the status lines go "
-    "to\n"
-    "standard output. The settings file is read, never written.\n"
+    "Options:\n"
+    "  -s, --settings=FILE  read the settings from FILE\n"
+    "  -e, --errors=FILE    append the QSO error records to FILE\n"
+    "  -q, --quiet          do not show the questions answered Yes\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "  --                   end of the options\n"
     "\n"
-    "  --settings FILE  read the settings from FILE instead of OstrelLogProcess.rst beside the\n"
-    "                   executable\n"
-    "  --errors FILE    append QSO errors to FILE instead of OstrelLogProcErrors.txt beside the\n"
-    "                   executable\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
+    "While the logs are read, a terminal's standard error shows the progress as \"n/N logs\".\n"
+    "A settings file that lacks a key keeps that setting's start-up value and says so.\n"
     "\n"
-    "Exit status: 0 when the run took place; 2 when the command line is wrong or the settings do\n"
-    "not allow a run (nothing is written then); 1 when the run failed unexpectedly.\n";
+    "Files:\n"
+    "  The settings file OstrelLogProcess.rst and the errors file OstrelLogProcErrors.txt lie\n"
+    "  beside the executable when its folder holds OstrelLogProcess.rst or a file named\n"
+    "  \"portable\". Otherwise they belong to the user:\n"
+    "    $XDG_CONFIG_HOME/harvane/OstrelLogProcess.rst   (default ~/.config/harvane/)\n"
+    "    $XDG_DATA_HOME/harvane/OstrelLogProcErrors.txt  (default ~/.local/share/harvane/)\n"
+    "  A run makes the errors file's folder when it is missing.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the run completed, every log was opened and every output written\n"
+    "  1    unexpected failure\n"
+    "  2    usage error, or the settings were refused or could not be loaded\n"
+    "       (nothing was touched)\n"
+    "  3    the run completed, but something could not be opened, searched or written,\n"
+    "       no log was found, or the status lines could not be printed\n"
+    "  129, 130, 143\n"
+    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced)\n";
 
 void Print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -69,18 +88,57 @@ int UsageError(std::string_view problem) {
 // Refusals and questions go to standard error; every question is answered Yes.
 class BatchPrompts : public RunPrompts {
  public:
+  explicit BatchPrompts(bool quiet) : quiet_(quiet) {}
   void ShowMessage(std::string_view text) override { PrintLine(stderr, text); }
   bool AskYesNo(std::string_view text, std::string_view /*caption*/) override {
-    PrintLine(stderr, text);
+    if (!quiet_) PrintLine(stderr, text);
     return true;
   }
+
+ private:
+  bool quiet_;
+};
+
+// "n/N logs" on a terminal's standard error, rewritten in place; taken away before any other line
+// is printed and at the end, so that it never mixes with them.
+class TerminalProgress {
+ public:
+  TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  ~TerminalProgress() { Erase(); }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  void Show(std::size_t done, std::size_t total) {
+    if (!enabled_) return;
+    std::fprintf(stderr, "\r%zu/%zu logs\033[K", done, total);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  void Erase() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
 };
 
 // Each status line is printed as soon as the run adds it.
 class PrintedStatusLines : public StatusLines {
  public:
   void Clear() override {}
-  void Add(std::string_view line) override { PrintLine(stdout, line); }
+  void Add(std::string_view line) override {
+    progress_.Erase();
+    PrintLine(stdout, line);
+  }
+  void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
+
+ private:
+  TerminalProgress progress_;
 };
 
 struct Options {
@@ -88,24 +146,77 @@ struct Options {
   std::optional<std::string> ErrorsPath;
   bool Help = false;
   bool Version = false;
+  bool Quiet = false;
 };
+
+// GNU-style options: bundled short flags (-qV), -sFILE and -s FILE, --name=FILE and --name FILE,
+// "--" ends the options. Any argument that is not an option is refused, as the command takes none.
+// Returns the usage problem, or nothing when the command line is good.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
+  const auto fileOption = [&options](std::string_view name) -> std::optional<std::string>* {
+    if (name == "s" || name == "settings") return &options.SettingsPath;
+    if (name == "e" || name == "errors") return &options.ErrorsPath;
+    return nullptr;
+  };
+  const auto flagOption = [&options](std::string_view name) -> bool* {
+    if (name == "h" || name == "help") return &options.Help;
+    if (name == "V" || name == "version") return &options.Version;
+    if (name == "q" || name == "quiet") return &options.Quiet;
+    return nullptr;
+  };
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      return "unexpected argument '" + std::string(arg) + "'";
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg.starts_with("--")) {
+      const std::size_t equals = arg.find('=');
+      const std::string_view name =
+          arg.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+      const std::string shown = "--" + std::string(name);
+      if (std::optional<std::string>* file = fileOption(name)) {
+        if (equals != std::string_view::npos) {
+          *file = std::string(arg.substr(equals + 1));
+        } else if (i + 1 < argc) {
+          *file = argv[++i];
+        } else {
+          return "option '" + shown + "' needs a FILE";
+        }
+      } else if (bool* flag = flagOption(name)) {
+        if (equals != std::string_view::npos) return "option '" + shown + "' takes no value";
+        *flag = true;
+      } else {
+        return "unknown option '" + shown + "'";
+      }
+    } else {
+      for (std::size_t j = 1; j < arg.size(); ++j) {
+        const std::string_view name = arg.substr(j, 1);
+        if (std::optional<std::string>* file = fileOption(name)) {
+          if (j + 1 < arg.size()) {
+            *file = std::string(arg.substr(j + 1));
+          } else if (i + 1 < argc) {
+            *file = argv[++i];
+          } else {
+            return "option '-" + std::string(name) + "' needs a FILE";
+          }
+          break;
+        }
+        bool* flag = flagOption(name);
+        if (!flag) return "unknown option '-" + std::string(name) + "'";
+        *flag = true;
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 int Run(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      options.Help = true;
-    } else if (arg == "--version") {
-      options.Version = true;
-    } else if (arg == "--settings" || arg == "--errors") {
-      if (i + 1 >= argc) return UsageError("option " + std::string(arg) + " needs a FILE");
-      (arg == "--settings" ? options.SettingsPath : options.ErrorsPath) = argv[++i];
-    } else if (arg.starts_with("-")) {
-      return UsageError("unknown option '" + std::string(arg) + "'");
-    } else {
-      return UsageError("unexpected argument '" + std::string(arg) + "'");
-    }
+  if (const std::optional<std::string> problem = ParseOptions(argc, argv, options)) {
+    return UsageError(*problem);
   }
   if (options.Help) {
     Print(stdout, kUsage);
@@ -117,9 +228,9 @@ int Run(int argc, char** argv) {
     return kExitRun;
   }
 
-  const AppFilePaths paths = MakeAppFilePaths(ExecutablePath());
-  const std::string settingsPath = options.SettingsPath.value_or(paths.SettingsPath);
-  const std::string errorsPath = options.ErrorsPath.value_or(paths.ErrorsPath);
+  const FileLocations locations = DecideFileLocations(ProcessEnvironment(ExecutablePath()));
+  const std::string settingsPath = options.SettingsPath.value_or(locations.SettingsPath);
+  const std::string errorsPath = options.ErrorsPath.value_or(locations.ErrorsPath);
   if (options.SettingsPath && !PathExists(settingsPath)) {
     return UsageError("settings file not found: " + settingsPath);
   }
@@ -127,15 +238,21 @@ int Run(int argc, char** argv) {
   const ClockFunction clock = SystemNow;
   FormState state = StartupFormState(DecodeDate(clock()).Year);
   FormStateControls controls(state, clock);
-  const SettingsLoadResult load = LoadSettings(settingsPath, controls);
-  if (load.Failed()) PrintLine(stderr, load.Message);
+  // A key the file lacks keeps its start-up value: a half-written file must not turn into
+  // empty paths and switches that the run would act on.
+  const SettingsLoadResult load =
+      LoadSettings(settingsPath, controls, MissingKeyRule::kKeepControl);
+  for (const SettingKey key : load.MissingKeys)
+    PrintLine(stderr, "logprocess-batch: " + MissingKeyText(settingsPath, key));
+  if (load.Failed()) {
+    PrintLine(stderr, "logprocess-batch: " + LoadFailureText(settingsPath, load));
+    return kExitRefused;
+  }
+  if (!options.ErrorsPath) MakeFolderFor(errorsPath);
 
   PeriodLimits limits;
-  BatchPrompts prompts;
-  try {
-    if (!ValidateRun(state, limits, prompts)) return kExitRefused;
-  } catch (const EConvertError& error) {
-    PrintLine(stderr, error.Message());
+  BatchPrompts prompts(options.Quiet);
+  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath}, limits, prompts)) {
     return kExitRefused;
   }
 

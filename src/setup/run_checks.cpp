@@ -1,8 +1,15 @@
 #include "setup/run_checks.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "engine/date_conversion.h"
+#include "engine/log_discovery.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -20,7 +27,120 @@ int ItemNumber(const Choice& choice) {
   return number;
 }
 
+// Which file a path names, for comparing two paths before anything is written.
+struct FileKey {
+  bool Usable = false;  // false for a text no file can be named by
+  bool Exists = false;
+  FileIdentity Identity;
+  std::string Normal;  // absolute, with links of the existing part resolved and ".." folded
+};
+
+FileKey KeyOf(const std::string& path) {
+  FileKey key;
+  if (!CanNameFile(path)) return key;
+  key.Usable = true;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    key.Exists = true;
+    key.Identity = {st.st_dev, st.st_ino};
+  }
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, error);
+  if (error) normal = absolute.lexically_normal();
+  key.Normal = normal.string();
+  return key;
+}
+
+bool SameFile(const FileKey& a, const FileKey& b) {
+  if (!a.Usable || !b.Usable) return false;
+  if (a.Exists && b.Exists) return a.Identity == b.Identity;
+  return a.Normal == b.Normal;
+}
+
+// Every file the run would read as a log, the later ones of equal names and the unreadable ones
+// included: writing over any of them loses an entrant's log.
+std::vector<FileIdentity> LogIdentities(const FormState& state) {
+  TLogList logs;
+  std::vector<SearchNote> notes;
+  FindLogs(state.ebSourceDir + "/", LogNamePattern(state.ebExt), {}, logs, notes);
+  std::vector<FileIdentity> identities;
+  identities.reserve(logs.Count() + notes.size());
+  for (std::size_t i = 0; i < logs.Count(); ++i)
+    identities.push_back(logs[i].Identity);
+  for (const SearchNote& note : notes) {
+    switch (note.What) {
+      case SearchNote::Kind::kSameName:
+      case SearchNote::Kind::kRunOutput:
+        identities.push_back(note.Identity);
+        break;
+      case SearchNote::Kind::kCouldNotOpen: {
+        const FileKey key = KeyOf(note.Path);
+        if (key.Exists) identities.push_back(key.Identity);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return identities;
+}
+
+// The QSO files the processing mode writes, as the QSO extractor picks them.
+std::vector<const std::string*> QsoOutputs(const FormState& state) {
+  switch (state.rgProcessPeriods.Index) {
+    case 0:
+      if (state.ckbWantsPeriods)
+        return {&state.ebQsoWriteTo, &state.ebQsoWriteTo2, &state.ebQsoWriteTo3};
+      return {&state.ebQsoWriteTo};
+    case 1:
+      return {&state.ebQsoWriteTo};
+    case 2:
+      return {&state.ebQsoWriteTo2};
+    case 3:
+      return {&state.ebQsoWriteTo3};
+    default:
+      return {};
+  }
+}
+
+constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", "Period 1 end",
+                                                              "Period 2 start", "Period 2 end",
+                                                              "Period 3 start", "Period 3 end"};
+
 }  // namespace
+
+std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
+  std::vector<const std::string*> outputs = {&state.ebHeaderWriteTo, &state.ebSoapboxWriteTo};
+  for (const std::string* qso : QsoOutputs(state))
+    outputs.push_back(qso);
+  const bool writesErrors = !Trim(files.ErrorsPath).empty();
+  if (writesErrors) outputs.push_back(&files.ErrorsPath);
+
+  std::vector<std::pair<const std::string*, FileKey>> keyed;
+  for (const std::string* path : outputs) {
+    if (!Trim(*path).empty()) keyed.emplace_back(path, KeyOf(*path));
+  }
+  if (keyed.empty()) return {};
+
+  const FileKey settings = KeyOf(files.SettingsPath);
+  const FileKey errors = writesErrors ? KeyOf(files.ErrorsPath) : FileKey{};
+  const std::vector<FileIdentity> logs = LogIdentities(state);
+  for (const auto& [path, key] : keyed) {
+    if (key.Exists) {
+      for (const FileIdentity& log : logs) {
+        if (key.Identity == log) return "ERROR: An output file is one of the logs: " + *path;
+      }
+    }
+    if (path != &files.ErrorsPath && SameFile(key, errors)) {
+      return "ERROR: An output file is the errors file: " + *path;
+    }
+    if (!Trim(files.SettingsPath).empty() && SameFile(key, settings)) {
+      return "ERROR: An output file is the settings file: " + *path;
+    }
+  }
+  return {};
+}
 
 std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t limit) {
   std::string text;
@@ -43,13 +163,20 @@ std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t l
   return text;
 }
 
-bool ValidateRun(const FormState& state, PeriodLimits& limits, RunPrompts& prompts) {
+bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
+                 RunPrompts& prompts) {
   constexpr TDateTime PeriodLimits::*kLimits[kPeriodFieldCount] = {
       &PeriodLimits::Period1Start, &PeriodLimits::Period1End,   &PeriodLimits::Period2Start,
       &PeriodLimits::Period2End,   &PeriodLimits::Period3Start, &PeriodLimits::Period3End};
   for (std::size_t i = 0; i < kPeriodFieldCount; ++i) {
-    limits.*kLimits[i] =
-        PeriodDateTime(state.*kPeriodDateFields[i], (state.*kPeriodTimeLists[i]).SelectedText());
+    const std::string& date = state.*kPeriodDateFields[i];
+    try {
+      limits.*kLimits[i] = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
+    } catch (const EConvertError&) {
+      prompts.ShowError(std::string("ERROR: ") + kPeriodFieldNames[i] + " date '" + date +
+                        "' is not a date like 20-Aug-2011");
+      return false;
+    }
   }
 
   if (!(limits.Period1End > limits.Period1Start) || !(limits.Period2End > limits.Period2Start) ||
@@ -79,6 +206,10 @@ bool ValidateRun(const FormState& state, PeriodLimits& limits, RunPrompts& promp
   }
   if (!NamesItem(state.rgProcessPeriods)) {
     prompts.ShowMessage("ERROR: Please select the periods to process");
+    return false;
+  }
+  if (const std::string refusal = CheckOutputPaths(state, files); !refusal.empty()) {
+    prompts.ShowError(refusal);
     return false;
   }
 

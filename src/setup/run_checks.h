@@ -19,6 +19,8 @@ class RunPrompts {
   virtual ~RunPrompts() = default;
   // A refusal, shown with an OK button.
   virtual void ShowMessage(std::string_view text) = 0;
+  // A refusal of a value the run cannot use (a date, an output path), shown as an error.
+  virtual void ShowError(std::string_view text) { ShowMessage(text); }
   // A question with Yes and No buttons; true for Yes.
   virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
 };
@@ -35,13 +37,27 @@ inline constexpr std::size_t kMessageLimit = 100;
 std::string DescribeQsoOutput(bool wantsPeriods, int processIndex,
                               std::size_t limit = kMessageLimit);
 
+// The files of a run that are not chosen in the controls.
+struct RunFiles {
+  std::string SettingsPath;
+  std::string ErrorsPath;  // blank: no errors file
+};
+
 // Decides whether a run may start. Converts the six period fields in field order, storing each
-// limit as soon as it is converted; refuses periods that end before they start or do not follow
-// each other, a missing source directory, and a missing separator or processing mode; then asks
-// about a missing header or soapbox output and confirms the QSO output plan. A refusal or a No
-// returns false. A period field that does not convert throws EConvertError, leaving the limits
-// converted before it in place.
-bool ValidateRun(const FormState& state, PeriodLimits& limits, RunPrompts& prompts);
+// limit as soon as it is converted; a field that does not convert is refused with its name and
+// text, the limits converted before it staying in place. Then refuses periods that end before they
+// start or do not follow each other, a missing source directory, a missing separator or processing
+// mode, and an output that would overwrite an input (CheckOutputPaths); then asks about a missing
+// header or soapbox output and confirms the QSO output plan. A refusal or a No returns false.
+bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
+                 RunPrompts& prompts);
+
+// The refusal of an output path that names a file the run reads or keeps: one of the logs below
+// the source directory (links to them included), the settings file, or (for every output but the
+// errors file itself) the errors file. Existing files are compared by device and inode, paths that
+// do not exist yet by their absolute, normalised form; blank paths write nothing and pass. Empty
+// when every output may be written. The source directory must exist.
+std::string CheckOutputPaths(const FormState& state, const RunFiles& files);
 
 // The inputs of a run from the controls, the limits ValidateRun computed and the errors path.
 RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,

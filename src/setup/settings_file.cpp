@@ -1,11 +1,11 @@
 #include "setup/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include "platform/files.h"
@@ -149,13 +149,22 @@ class FileHandle {
   int fd_;
 };
 
-// The first value of each key, or nothing when the file cannot be opened or read to its end.
+// The first value of each key, or nothing when the file is not a regular file, is longer than
+// the limit, or cannot be opened or read to its end. The open does not block, so that a FIFO
+// without a writer is refused instead of waited on.
 std::optional<std::array<std::optional<std::string>, kSettingCount>> ReadKeyValues(
     const std::string& path) {
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!CanNameFile(path)) return std::nullopt;
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.Get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uintmax_t>(st.st_size) > kSettingsFileLimit) {
+    return std::nullopt;
+  }
   KeyValueScanner scanner;
   std::vector<char> buffer(64 * 1024);
+  std::size_t total = 0;
   for (;;) {
     const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
     if (n == 0) break;
@@ -163,6 +172,9 @@ std::optional<std::array<std::optional<std::string>, kSettingCount>> ReadKeyValu
       if (errno == EINTR) continue;
       return std::nullopt;
     }
+    // The file may grow while it is read.
+    total += static_cast<std::size_t>(n);
+    if (total > kSettingsFileLimit) return std::nullopt;
     scanner.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
   return std::move(scanner.Values());
@@ -217,7 +229,8 @@ std::optional<int> ParseSettingsInteger(std::string_view text) {
   return static_cast<int>(magnitude);
 }
 
-SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& controls) {
+SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& controls,
+                                MissingKeyRule missing) {
   SettingsLoadResult result;
   if (!PathExists(path)) return result;
 
@@ -230,6 +243,10 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& contr
 
   for (const SettingDefinition& definition : kDefinitions) {
     const std::optional<std::string>& found = (*values)[static_cast<std::size_t>(definition.Key)];
+    if (!found) {
+      result.MissingKeys.push_back(definition.Key);
+      if (missing == MissingKeyRule::kKeepControl) continue;
+    }
     const std::string_view value = found ? std::string_view(*found) : std::string_view();
     switch (definition.Form) {
       case kSwitch:
@@ -254,6 +271,7 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& contr
         const std::optional<int> number = ParseSettingsInteger(value);
         if (!number) {
           result.Outcome = SettingsLoadResult::Status::kFailed;
+          result.FailedKey = definition.Key;
           result.Message.assign(1, '\'');
           result.Message.append(value).append("' is not a valid integer value");
           return result;
@@ -268,6 +286,18 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& contr
   }
   result.Outcome = SettingsLoadResult::Status::kApplied;
   return result;
+}
+
+std::string LoadFailureText(std::string_view path, const SettingsLoadResult& result) {
+  if (!result.FailedKey) return result.Message;
+  std::string text(path);
+  text.append(": ").append(DefinitionOf(*result.FailedKey).Name).append(": ");
+  return text.append(result.Message);
+}
+
+std::string MissingKeyText(std::string_view path, SettingKey key) {
+  std::string text(path);
+  return text.append(": no ").append(DefinitionOf(key).Name).append(" line, the default is used");
 }
 
 std::string SettingValue(const SettingsControls& controls, const SettingDefinition& definition) {
@@ -295,21 +325,25 @@ bool SaveSettings(const std::string& path, const SettingsControls& controls) {
     text.append(SettingValue(controls, definition));
     text.append("\r\n");
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return !out.fail();
-}
-
-AppFilePaths MakeAppFilePaths(std::string_view executablePath) {
-  const std::string_view exe = executablePath.substr(0, kSettingsPathLimit);
-  const std::size_t slash = exe.rfind('/');
-  AppFilePaths paths;
-  paths.AppDir = std::string(slash == std::string_view::npos ? exe : exe.substr(0, slash));
-  paths.SettingsPath = (paths.AppDir + "/OstrelLogProcess.rst").substr(0, kSettingsPathLimit);
-  paths.ErrorsPath = (paths.AppDir + "/OstrelLogProcErrors.txt").substr(0, kSettingsPathLimit);
-  return paths;
+  if (!CanNameFile(path)) return false;
+  // Non-blocking, and only into a regular file: a FIFO or a device in its place is left alone
+  // rather than waited on or written to.
+  FileHandle file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (file.Get() < 0) return false;
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::ftruncate(file.Get(), 0) != 0) return false;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(file.Get(), text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace harvane

@@ -1,5 +1,4 @@
-// The settings file beside the executable: its 33 keys, how it is written and how it is applied
-// to the controls, and the paths of the settings and errors files.
+// The settings file: its 33 keys, how it is written and how it is applied to the controls.
 #pragma once
 
 #include <array>
@@ -7,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harvane {
 
@@ -103,15 +103,38 @@ struct SettingsLoadResult {
   };
   Status Outcome = Status::kNoFile;
   std::string Message;
+  // The index key the load stopped at; nothing when the file could not be read.
+  std::optional<SettingKey> FailedKey;
+  // The keys without a line, in file order, as far as the load got.
+  std::vector<SettingKey> MissingKeys;
 
   bool Failed() const { return Outcome == Status::kFailed; }
 };
 
+// What a key without a line does to its control.
+enum class MissingKeyRule {
+  kApplyEmpty,   // the empty value is applied, as the window has always done
+  kKeepControl,  // the control keeps its state
+};
+
+// The settings file is read only up to this size; a longer one cannot be opened.
+inline constexpr std::size_t kSettingsFileLimit = 16 * 1024 * 1024;
+
 // Applies the settings file at path to the controls, key by key in file order. The first line
 // whose text before its first "=" equals a key (letter case ignored, nothing stripped) gives that
-// key's value, the untrimmed rest of the line; a key without a line gets an empty value. Lines end
-// at CR, LF or CR LF; every other byte, NUL included, is an ordinary character.
-SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& controls);
+// key's value, the untrimmed rest of the line; a key without a line is handled by the rule. Lines
+// end at CR, LF or CR LF; every other byte, NUL included, is an ordinary character. Only a regular
+// file (or a link to one) of at most kSettingsFileLimit bytes is read; FIFOs and devices are never
+// waited on.
+SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& controls,
+                                MissingKeyRule missing = MissingKeyRule::kApplyEmpty);
+
+// The failure as the user sees it, naming the file and the key where there is one:
+// "<path>: PROCESS_PERIOD_INDEX: '' is not a valid integer value" or "Cannot open file <path>".
+std::string LoadFailureText(std::string_view path, const SettingsLoadResult& result);
+
+// "<path>: no KEY line, the default is used".
+std::string MissingKeyText(std::string_view path, SettingKey key);
 
 // Writes the 33 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
 // be written; the window ignores it, as a failed save is not reported.
@@ -123,20 +146,5 @@ std::string SettingValue(const SettingsControls& controls, const SettingDefiniti
 // An index value: blanks, an optional sign, then decimal digits or "$", "0x" or "0X" and
 // hexadecimal digits, nothing after them, within a signed 32-bit integer; nothing otherwise.
 std::optional<int> ParseSettingsInteger(std::string_view text);
-
-// Texts are cut to this many characters, as the paths beside the executable are.
-inline constexpr std::size_t kSettingsPathLimit = 260;
-
-// The directory of the executable and the two files kept in it.
-struct AppFilePaths {
-  std::string AppDir;
-  std::string SettingsPath;
-  std::string ErrorsPath;
-};
-
-// From the executable's full path (cut to 260 characters first): AppDir is the part before its last
-// "/", the whole path when it has none; the files are AppDir + "/OstrelLogProcess.rst" and
-// AppDir + "/OstrelLogProcErrors.txt". Each text is cut to 260 characters.
-AppFilePaths MakeAppFilePaths(std::string_view executablePath);
 
 }  // namespace harvane

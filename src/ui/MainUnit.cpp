@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "setup/default_periods.h"
+#include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
 #include "ui/Calendar.h"
@@ -78,6 +79,7 @@ class WindowPrompts : public RunPrompts {
  public:
   WindowPrompts(UserDialogs* dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
   void ShowMessage(std::string_view text) override { dialogs_->ShowMessage(parent_, Q(text)); }
+  void ShowError(std::string_view text) override { dialogs_->ShowError(parent_, Q(text)); }
   bool AskYesNo(std::string_view text, std::string_view caption) override {
     return dialogs_->AskYesNo(parent_, Q(text), Q(caption));
   }
@@ -549,18 +551,21 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfmMain::SetFilePaths() {
-  const AppFilePaths paths = MakeAppFilePaths(options_.ExecutablePath);
+  const FileLocations paths = DecideFileLocations(ProcessEnvironment(options_.ExecutablePath));
   AppDir = paths.AppDir;
   SettingsPath = paths.SettingsPath;
   ErrorsPath = paths.ErrorsPath;
+  // Every run appends to the errors file; its folder is there from the start.
+  MakeFolderFor(ErrorsPath);
 }
 
 void TfmMain::LoadSettings() {
   const SettingsLoadResult result = harvane::LoadSettings(SettingsPath, *controls_);
-  if (result.Failed()) dialogs_->ShowError(this, Q(result.Message) + ".");
+  if (result.Failed()) dialogs_->ShowError(this, Q(LoadFailureText(SettingsPath, result)) + ".");
 }
 
 void TfmMain::SaveSettings() {
+  MakeFolderFor(SettingsPath);
   harvane::SaveSettings(SettingsPath, *controls_);
 }
 
@@ -653,7 +658,7 @@ bool TfmMain::ValidateRun() {
       w.Period3End = l.Period3End;
     }
   } store{*this, limits};
-  return harvane::ValidateRun(state, limits, prompts);
+  return harvane::ValidateRun(state, RunFiles{SettingsPath, ErrorsPath}, limits, prompts);
 }
 
 void TfmMain::bnProcessClick() {
