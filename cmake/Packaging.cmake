@@ -5,8 +5,15 @@ set(CPACK_PACKAGE_NAME harvane-logprocess)
 set(CPACK_PACKAGE_VENDOR "The Harvane developers")
 set(CPACK_PACKAGE_CONTACT "${HARVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "assemble Cabrillo contest logs for adjudication")
-set(CPACK_PACKAGE_DESCRIPTION
-    "For the adjudicators of an amateur-radio contest that runs in three time periods: gathers the entrants' Cabrillo logs from a source folder and writes a header summary (one line per entrant), a soapbox file, QSO files per period and an errors file that names every contact that could not be placed.\n\nIt has a window (logprocess) and a batch command (logprocess-batch) that does the same run with the settings the window saved.")
+# Lines of at most 80 characters, as Debian's package tools show them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "For the adjudicators of an amateur-radio contest that runs in three time\n"
+       "periods: gathers the entrants' Cabrillo logs from a source folder and writes a\n"
+       "header summary (one line per entrant), a soapbox file, QSO files per period\n"
+       "and an errors file that names every contact that could not be placed.\n"
+       "\n"
+       "It has a window (logprocess) and a batch command (logprocess-batch) that does\n"
+       "the same run with the settings the window saved.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
