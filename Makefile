@@ -76,13 +76,14 @@ run-examples: bootstrap
 
 # The Debian package, built with Debian's hardening flags; the .deb is left in $(PACKAGE_BUILD).
 package:
-	@scripts/bootstrap dpkg-dev file
+	@scripts/bootstrap --only cmake ninja-build g++ make qt6-base-dev qt6-qpa-plugins dpkg-dev file
 	CXXFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) \
 		$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
 		cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARVANE_TESTS=OFF \
 		$(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls $(PACKAGE_BUILD)/*.deb
 
