@@ -7,6 +7,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
+PACKAGE_BUILD ?= build-package
+DEMO_BUILD ?= build-demo
 
 # The sanitizers stop at the first finding; the suppressions cover only leaks inside system
 # libraries that the tests cannot free.
@@ -14,7 +16,8 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all bootstrap configure build test check-sanitize fuzz bench run demo format clean
+.PHONY: all bootstrap configure build test check-sanitize fuzz bench run demo run-examples package \
+	check-package format clean
 
 all: build
 
@@ -58,11 +61,39 @@ run: bootstrap
 	$(MAKE) build
 	@scripts/run-window $(BUILD)
 
-demo: build
-	@scripts/demo $(BUILD)
+# The batch command on examples/ (outputs in out/): only what it needs is installed and built.
+demo:
+	@scripts/bootstrap --only cmake ninja-build g++ make
+	cmake -S . -B $(DEMO_BUILD) -G Ninja -DHARVANE_GUI=OFF -DHARVANE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target logprocess-batch
+	@scripts/demo $(DEMO_BUILD)
+
+# The window on examples/, from a portable copy under $(BUILD) that holds the example settings.
+run-examples: bootstrap
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target logprocess logprocess-batch
+	@scripts/run-examples $(BUILD)
+
+# The Debian package, built with Debian's hardening flags; the .deb is left in $(PACKAGE_BUILD).
+package:
+	@scripts/bootstrap --only cmake ninja-build g++ make qt6-base-dev qt6-qpa-plugins dpkg-dev file
+	CXXFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) \
+		$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+		cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARVANE_TESTS=OFF \
+		$(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
+# Installs into a scratch folder and from the package, runs both commands as an ordinary user,
+# then removes the package. Needs root (or sudo) for apt-get.
+check-package: package
+	@scripts/check-package $(PACKAGE_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(PACKAGE_BUILD)

@@ -17,3 +17,8 @@ add_gui_test(ui_main_window_test SOURCES ui_main_window_test.cpp)
 add_dependencies(ui_main_window_test logprocess-batch)
 add_gui_test(ui_dialogs_test SOURCES ui_dialogs_test.cpp)
 add_gui_test(ui_user_dialogs_test SOURCES ui_user_dialogs_test.cpp)
+
+add_unit_test(window_options_test SOURCES window_options_test.cpp LIBS harvane_platform)
+target_compile_definitions(window_options_test PRIVATE HARVANE_WINDOW_EXE="$<TARGET_FILE:logprocess>"
+                                                       HARVANE_VERSION="${PROJECT_VERSION}")
+add_dependencies(window_options_test logprocess)
