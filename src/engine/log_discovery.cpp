@@ -6,105 +6,353 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <ctime>
-#include <memory>
-#include <set>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 
-#include "engine/strfcns.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace harvane {
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
+// An owned file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
 };
 
-// An entry of a directory, and whether it may be a directory (known for sure only when the file
-// system tells the kind; otherwise it is looked up).
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// O_NONBLOCK: a file that became a FIFO since it was looked at must not stall the search.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#ifdef O_PATH
+// Passing through a directory needs only the right to search it, as for a whole path.
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kPassFlags = kFolderFlags;
+#endif
+
+// Folders held open along the current branch of the search; those above are closed and reopened
+// on the way back, so that the depth of a tree never runs the process out of descriptors.
+constexpr std::size_t kOpenFolderLimit = 64;
+
+// A path in a form the system takes whatever its length: the rest, shorter than PATH_MAX,
+// relative to Dir, a directory opened on the way (or the working directory).
+struct ShortPath {
+  UniqueFd Owned;
+  int Dir = AT_FDCWD;
+  std::string Rest;
+};
+
+bool Shorten(std::string_view path, ShortPath& out) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  bool cut = false;
+  while (path.size() >= PATH_MAX) {
+    const std::size_t slash = path.rfind('/', PATH_MAX - 2);
+    if (slash == std::string_view::npos) return false;
+    const std::string head(path.substr(0, slash + 1));
+    UniqueFd next(::openat(out.Dir, head.c_str(), kPassFlags));
+    if (!next.Valid()) return false;
+    out.Owned = std::move(next);
+    out.Dir = out.Owned.Get();
+    path.remove_prefix(slash + 1);
+    cut = true;
+  }
+  out.Rest = path;
+  if (out.Rest.empty() && cut) out.Rest = ".";
+  return true;
+}
+
+UniqueFd OpenFolder(std::string_view path) {
+  ShortPath at;
+  if (!Shorten(path, at)) return UniqueFd();
+  return UniqueFd(::openat(at.Dir, at.Rest.c_str(), kFolderFlags));
+}
+
+bool SameFolder(const UniqueFd& fd, const FileIdentity& identity) {
+  struct stat st {};
+  return fd.Valid() && ::fstat(fd.Get(), &st) == 0 && st.st_dev == identity.Device &&
+         st.st_ino == identity.Inode;
+}
+
+// A directory path as walked, shown without the "/" that ends it.
+std::string FolderName(std::string path) {
+  if (path.empty()) return ".";
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    const std::size_t h = std::hash<ino_t>{}(id.Inode);
+    return h ^ (std::hash<dev_t>{}(id.Device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+};
+
+// An entry of a directory listing and its kind as the listing tells it (DT_UNKNOWN when it
+// does not).
 struct Entry {
   std::string Name;
-  bool MaybeDirectory = true;
-  friend bool operator<(const Entry& a, const Entry& b) { return a.Name < b.Name; }
+  unsigned char Type = DT_UNKNOWN;
 };
 
-// The entries of a directory in byte order of their names, "." and ".." left out.
-std::vector<Entry> SortedEntries(const std::string& directory) {
-  std::vector<Entry> entries;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!dir) return entries;
-  while (const dirent* entry = ::readdir(dir.get())) {
+// The entries of an open directory, "." and ".." left out; false when the listing failed,
+// with what was read before the failure kept.
+bool ListEntries(const UniqueFd& folder, std::vector<Entry>& entries) {
+  UniqueFd copy(::dup(folder.Get()));
+  if (!copy.Valid()) return false;
+  DIR* dir = ::fdopendir(copy.Get());
+  if (dir == nullptr) return false;
+  copy.Release();
+  bool complete = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;
+      break;
+    }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    // A plain file or special file is never searched; a link may lead to a directory.
-    const bool maybeDirectory =
-        entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-    entries.push_back(Entry{std::string(name), maybeDirectory});
+    entries.push_back(Entry{std::string(name), entry->d_type});
   }
-  std::sort(entries.begin(), entries.end());
-  return entries;
+  ::closedir(dir);
+  return complete;
 }
 
-// Only a regular file, or a link to one, can be a log. Tested on the path as found, because the
-// file date is taken from the path cut at 260 characters, which may name another file.
-bool IsRegularFile(const std::string& path, FileIdentity& identity) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  identity = FileIdentity{st.st_dev, st.st_ino};
-  return true;
-}
-
-// FileDateTime(path) > 0 for a path already known to name a regular file: that file opens for
-// reading. Only a path beyond the 260-character cut needs the whole test, as it names another file.
-bool HasFileDate(const std::string& path) {
-  if (path.size() > kPathLimit) return FileDateTime(path).Value > 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(
-      ::realpath(path.empty() ? "." : path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
-struct SearchState {
-  std::string_view Pattern;
-  const std::vector<FileIdentity>& RunOutputs;
-  TLogList& LogFiles;
-  std::vector<SearchNote>& Notes;
-  std::set<std::string> Searched;
+// A directory on the current branch of the search, with the entries still to be searched below it.
+struct Folder {
+  UniqueFd Fd;  // closed while the folder lies far above the one being searched
+  FileIdentity Identity;
+  std::string Path;  // as walked, ending with "/"
+  std::vector<Entry> Below;
+  std::size_t Next = 0;
 };
 
-void Search(const std::string& directory, SearchState& state) {
-  const std::string real = RealPath(directory);
-  if (real.empty() || !state.Searched.insert(real).second) return;
+class Search {
+ public:
+  Search(std::string_view pattern, const std::vector<FileIdentity>& runOutputs,
+         std::vector<SearchNote>& notes)
+      : pattern_(pattern),
+        runOutputs_(runOutputs),
+        notes_(notes),
+        names_(0, NameHash{&found_}, NameEqual{&found_}) {}
 
-  const std::vector<Entry> entries = SortedEntries(directory);
-  for (const Entry& entry : entries) {
-    std::string upper = UpperAscii(entry.Name);
-    if (upper.find(state.Pattern) == std::string::npos) continue;
-    std::string path = directory + entry.Name;
-    FileIdentity identity;
-    if (!IsRegularFile(path, identity) || !HasFileDate(path)) continue;
-    if (std::find(state.RunOutputs.begin(), state.RunOutputs.end(), identity) !=
-        state.RunOutputs.end()) {
-      state.Notes.push_back(SearchNote{SearchNote::Kind::kRunOutput, std::move(path), identity});
-    } else if (!state.LogFiles.Add(std::move(upper), path, identity)) {
-      state.Notes.push_back(SearchNote{SearchNote::Kind::kSameName, std::move(path), identity});
+  // Starts from the logs already listed, so that a name found again is noted, not listed twice.
+  void Seed(const TLogList& listed) {
+    for (std::size_t i = 0; i < listed.Count(); ++i) {
+      found_.push_back(listed[i]);
+      names_.insert(found_.size() - 1);
     }
   }
-  for (const Entry& entry : entries) {
-    if (!entry.MaybeDirectory) continue;
-    const std::string path = directory + entry.Name;
-    if (IsDirectory(path)) Search(path + "/", state);
+
+  void Run(const std::string& directory) {
+    UniqueFd root = OpenFolder(directory.empty() ? std::string_view(".") : directory);
+    if (!root.Valid()) {
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(directory));
+      return;
+    }
+    Enter(std::move(root), directory);
+    while (!stack_.empty()) {
+      Folder& top = stack_.back();
+      if (top.Next == top.Below.size()) {
+        Leave();
+        continue;
+      }
+      Entry entry = std::move(top.Below[top.Next++]);
+      const int dirFd = top.Fd.Get();
+      std::string path = top.Path + entry.Name;
+      // `top` is not used past this point: entering a folder may move the stack.
+      Descend(dirFd, entry, std::move(path));
+    }
   }
-}
+
+  std::vector<LogEntry> TakeFound() { return std::move(found_); }
+
+ private:
+  struct NameHash {
+    const std::vector<LogEntry>* found;
+    std::size_t operator()(std::size_t i) const {
+      return std::hash<std::string>{}((*found)[i].Name);
+    }
+  };
+  struct NameEqual {
+    const std::vector<LogEntry>* found;
+    bool operator()(std::size_t a, std::size_t b) const {
+      return (*found)[a].Name == (*found)[b].Name;
+    }
+  };
+
+  void Note(SearchNote::Kind what, std::string path, FileIdentity identity = {}) {
+    notes_.push_back(SearchNote{what, std::move(path), identity});
+  }
+
+  // Lists a directory, takes its logs and, when directories may lie below it, puts it on the
+  // stack; `path` ends with "/".
+  void Enter(UniqueFd fd, std::string path) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(std::move(path)));
+      return;
+    }
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    // Met again through a second mount of the same directory: its logs are listed already, and
+    // searching it again could go round for ever.
+    if (!searched_.insert(identity).second) return;
+
+    std::vector<Entry> entries;
+    if (!ListEntries(fd, entries)) Note(SearchNote::Kind::kCouldNotSearch, FolderName(path));
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+
+    std::vector<Entry> below;
+    for (Entry& entry : entries) {
+      if (entry.Type != DT_DIR) {
+        std::string upper = UpperAscii(entry.Name);
+        if (upper.find(pattern_) != std::string::npos)
+          Candidate(fd.Get(), path, entry.Name, std::move(upper));
+      }
+      // Plain and special files are never searched; a link or an entry of unknown kind may
+      // lead to a directory.
+      if (entry.Type == DT_DIR || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
+        below.push_back(std::move(entry));
+    }
+    if (below.empty()) return;
+
+    stack_.push_back(Folder{std::move(fd), identity, std::move(path), std::move(below), 0});
+    if (stack_.size() - firstOpen_ > kOpenFolderLimit) stack_[firstOpen_++].Fd.Reset();
+  }
+
+  void Candidate(int dirFd, const std::string& dirPath, const std::string& name,
+                 std::string upper) {
+    std::string path = dirPath + name;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+      // A file gone since the listing is nothing; a link to nothing names a log that cannot be
+      // opened, as does any entry the system cannot look at.
+      struct stat own {};
+      if (errno != ENOENT ||
+          (::fstatat(dirFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)))
+        Note(SearchNote::Kind::kCouldNotOpen, std::move(path));
+      return;
+    }
+    // Directories are searched, never listed; FIFOs, sockets and devices are no logs, and
+    // opening one could block or have effects.
+    if (!S_ISREG(st.st_mode)) return;
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    if (std::find(runOutputs_.begin(), runOutputs_.end(), identity) != runOutputs_.end()) {
+      Note(SearchNote::Kind::kRunOutput, std::move(path), identity);
+      return;
+    }
+    if (!UniqueFd(::openat(dirFd, name.c_str(), kReadFlags)).Valid()) {
+      Note(SearchNote::Kind::kCouldNotOpen, std::move(path), identity);
+      return;
+    }
+    found_.push_back(LogEntry{std::move(upper), std::move(path), identity});
+    if (!names_.insert(found_.size() - 1).second) {
+      LogEntry later = std::move(found_.back());
+      found_.pop_back();
+      Note(SearchNote::Kind::kSameName, std::move(later.Path), later.Identity);
+    }
+  }
+
+  // An entry below a directory that may be a directory itself.
+  void Descend(int dirFd, const Entry& entry, std::string path) {
+    const char* name = entry.Name.c_str();
+    struct stat st {};
+    bool link = entry.Type == DT_LNK;
+    if (entry.Type == DT_UNKNOWN) {
+      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+      link = S_ISLNK(st.st_mode);
+      if (!link && !S_ISDIR(st.st_mode)) return;
+    }
+    if (link) {
+      // Not followed: a link could lead out of the source directory, or back into it.
+      if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+        Note(SearchNote::Kind::kDirectoryLink, std::move(path));
+      return;
+    }
+    UniqueFd fd(::openat(dirFd, name, kFolderFlags | O_NOFOLLOW));
+    if (!fd.Valid()) {
+      // Gone or replaced by a file since the listing: there is nothing to search.
+      if (errno != ENOENT && errno != ENOTDIR)
+        Note(SearchNote::Kind::kCouldNotSearch, std::move(path));
+      return;
+    }
+    path += '/';
+    Enter(std::move(fd), std::move(path));
+  }
+
+  // Done with the folder on top: back to the one above it, reopened if it was closed.
+  void Leave() {
+    UniqueFd child = std::move(stack_.back().Fd);
+    stack_.pop_back();
+    firstOpen_ = std::min(firstOpen_, stack_.size());
+    while (!stack_.empty() && !stack_.back().Fd.Valid()) {
+      Folder& folder = stack_.back();
+      UniqueFd fd = Reopen(folder, child);
+      if (fd.Valid()) {
+        folder.Fd = std::move(fd);
+        firstOpen_ = stack_.size() - 1;
+        return;
+      }
+      // Moved or removed while the search was below it: what is left of it cannot be reached.
+      if (folder.Next < folder.Below.size())
+        Note(SearchNote::Kind::kCouldNotSearch, FolderName(folder.Path));
+      child.Reset();
+      stack_.pop_back();
+      firstOpen_ = std::min(firstOpen_, stack_.size());
+    }
+  }
+
+  // The parent of the folder just searched, through its "..", or else by its path; only when it
+  // is still the same directory.
+  static UniqueFd Reopen(const Folder& folder, const UniqueFd& child) {
+    if (child.Valid()) {
+      UniqueFd up(::openat(child.Get(), "..", kFolderFlags));
+      if (SameFolder(up, folder.Identity)) return up;
+    }
+    UniqueFd again = OpenFolder(folder.Path.empty() ? std::string_view(".") : folder.Path);
+    if (SameFolder(again, folder.Identity)) return again;
+    return UniqueFd();
+  }
+
+  std::string_view pattern_;
+  const std::vector<FileIdentity>& runOutputs_;
+  std::vector<SearchNote>& notes_;
+  // Logs in the order found; names_ holds the index of each, keyed by its name.
+  std::vector<LogEntry> found_;
+  std::unordered_set<std::size_t, NameHash, NameEqual> names_;
+  std::unordered_set<FileIdentity, IdentityHash> searched_;
+  std::vector<Folder> stack_;
+  std::size_t firstOpen_ = 0;  // stack_[firstOpen_..] hold open descriptors
+};
 
 }  // namespace
 
@@ -115,6 +363,15 @@ bool TLogList::Add(std::string name, std::string path, FileIdentity identity) {
   if (at != entries_.end() && at->Name == name) return false;
   entries_.insert(at, LogEntry{std::move(name), std::move(path), identity});
   return true;
+}
+
+void TLogList::Assign(std::vector<LogEntry> entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const LogEntry& a, const LogEntry& b) { return a.Name < b.Name; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const LogEntry& a, const LogEntry& b) { return a.Name == b.Name; }),
+                entries.end());
+  entries_ = std::move(entries);
 }
 
 std::string LogNamePattern(std::string_view extension) {
@@ -153,20 +410,27 @@ std::string NoteLine(const SearchNote& note) {
 void FindLogs(const std::string& directory, std::string_view pattern,
               const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
               std::vector<SearchNote>& notes) {
-  SearchState state{pattern, runOutputs, logFiles, notes, {}};
-  Search(directory, state);
+  Search search(pattern, runOutputs, notes);
+  search.Seed(logFiles);
+  search.Run(directory);
+  logFiles.Assign(search.TakeFound());
+}
+
+int OpenRegularFile(std::string_view path) {
+  ShortPath at;
+  if (!Shorten(path, at)) return -1;
+  // Devices, FIFOs and sockets are never opened: opening some of them has effects or blocks.
+  struct stat st {};
+  if (::fstatat(at.Dir, at.Rest.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
+  UniqueFd fd(::openat(at.Dir, at.Rest.c_str(), kReadFlags));
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return fd.Release();
 }
 
 TDateTime FileDateTime(std::string_view path) {
-  std::string bounded;
-  CopyText(bounded, path, kPathLimit);
-  // Devices, FIFOs and sockets are never opened: opening some of them has effects or blocks.
-  struct stat st {};
-  if (::stat(bounded.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TDateTime(0.0);
-  const int fd = ::open(bounded.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return TDateTime(0.0);
-  const std::optional<std::time_t> written = RegularFileWriteTime(fd);
-  ::close(fd);
+  const UniqueFd fd(OpenRegularFile(path));
+  if (!fd.Valid()) return TDateTime(0.0);
+  const std::optional<std::time_t> written = RegularFileWriteTime(fd.Get());
   if (!written) return TDateTime(0.0);
 
   std::tm local{};
