@@ -122,54 +122,48 @@ struct Entry {
   unsigned char Type = DT_UNKNOWN;
 };
 
-// The entries of an open directory, "." and ".." left out; false when the listing failed,
-// with what was read before the failure kept.
-bool ListEntries(const UniqueFd& folder, std::vector<Entry>& entries) {
-  UniqueFd copy(::dup(folder.Get()));
-  if (!copy.Valid()) return false;
-  DIR* dir = ::fdopendir(copy.Get());
-  if (dir == nullptr) return false;
-  copy.Release();
-  bool complete = true;
+// The entries of an open directory, "." and ".." left out, read straight into a buffer kept
+// from one directory to the next; false when the listing failed, with what was read before the
+// failure kept.
+bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, std::vector<Entry>& entries) {
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      complete = errno == 0;
-      break;
+    const ssize_t n = ::getdents64(folder.Get(), buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back(Entry{std::string(name), entry->d_type});
     }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back(Entry{std::string(name), entry->d_type});
   }
-  ::closedir(dir);
-  return complete;
 }
 
 // A directory on the current branch of the search, with the entries still to be searched below it.
 struct Folder {
   UniqueFd Fd;  // closed while the folder lies far above the one being searched
   FileIdentity Identity;
-  std::string Path;  // as walked, ending with "/"
+  std::size_t PathLength = 0;  // of its path as walked, a leading part of the searched one's
   std::vector<Entry> Below;
   std::size_t Next = 0;
 };
 
+// A note and how many logs had been found before it.
+struct PendingNote {
+  std::size_t After = 0;
+  SearchNote Note;
+};
+
 class Search {
  public:
-  Search(std::string_view pattern, const std::vector<FileIdentity>& runOutputs,
-         std::vector<SearchNote>& notes)
-      : pattern_(pattern),
-        runOutputs_(runOutputs),
-        notes_(notes),
-        names_(0, NameHash{&found_}, NameEqual{&found_}) {}
+  Search(std::string_view pattern, const std::vector<FileIdentity>& runOutputs)
+      : pattern_(pattern), runOutputs_(runOutputs), buffer_(64 * 1024) {}
 
   // Starts from the logs already listed, so that a name found again is noted, not listed twice.
   void Seed(const TLogList& listed) {
-    for (std::size_t i = 0; i < listed.Count(); ++i) {
+    for (std::size_t i = 0; i < listed.Count(); ++i)
       found_.push_back(listed[i]);
-      names_.insert(found_.size() - 1);
-    }
   }
 
   void Run(const std::string& directory) {
@@ -178,56 +172,75 @@ class Search {
       Note(SearchNote::Kind::kCouldNotSearch, FolderName(directory));
       return;
     }
-    Enter(std::move(root), directory);
+    path_ = directory;
+    Enter(std::move(root));
     while (!stack_.empty()) {
       Folder& top = stack_.back();
       if (top.Next == top.Below.size()) {
         Leave();
         continue;
       }
-      Entry entry = std::move(top.Below[top.Next++]);
-      const int dirFd = top.Fd.Get();
-      std::string path = top.Path + entry.Name;
+      const Entry entry = std::move(top.Below[top.Next++]);
       // `top` is not used past this point: entering a folder may move the stack.
-      Descend(dirFd, entry, std::move(path));
+      Descend(top.Fd.Get(), entry);
     }
   }
 
-  std::vector<LogEntry> TakeFound() { return std::move(found_); }
+  // The logs in byte order of their names, the first found of equal names kept; the notes, each
+  // later one of a name among them, in the order found.
+  void Finish(TLogList& logFiles, std::vector<SearchNote>& notes) {
+    std::vector<std::size_t> order(found_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      return found_[a].Name < found_[b].Name;
+    });
+    std::vector<bool> later(found_.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i)
+      later[order[i]] = found_[order[i]].Name == found_[order[i - 1]].Name;
+
+    std::size_t next = 0;
+    const auto sameNamesUpTo = [&](std::size_t end) {
+      for (; next < end; ++next) {
+        if (later[next])
+          notes.push_back(
+              SearchNote{SearchNote::Kind::kSameName, found_[next].Path, found_[next].Identity});
+      }
+    };
+    for (PendingNote& pending : pending_) {
+      sameNamesUpTo(pending.After);
+      notes.push_back(std::move(pending.Note));
+    }
+    sameNamesUpTo(found_.size());
+
+    std::vector<LogEntry> listed;
+    listed.reserve(found_.size());
+    for (const std::size_t i : order)
+      if (!later[i]) listed.push_back(std::move(found_[i]));
+    logFiles.Assign(std::move(listed));
+  }
 
  private:
-  struct NameHash {
-    const std::vector<LogEntry>* found;
-    std::size_t operator()(std::size_t i) const {
-      return std::hash<std::string>{}((*found)[i].Name);
-    }
-  };
-  struct NameEqual {
-    const std::vector<LogEntry>* found;
-    bool operator()(std::size_t a, std::size_t b) const {
-      return (*found)[a].Name == (*found)[b].Name;
-    }
-  };
-
   void Note(SearchNote::Kind what, std::string path, FileIdentity identity = {}) {
-    notes_.push_back(SearchNote{what, std::move(path), identity});
+    pending_.push_back(PendingNote{found_.size(), SearchNote{what, std::move(path), identity}});
   }
 
-  // Lists a directory, takes its logs and, when directories may lie below it, puts it on the
-  // stack; `path` ends with "/".
-  void Enter(UniqueFd fd, std::string path) {
+  // Lists the directory whose path path_ holds (ending with "/") and takes its logs; true when
+  // directories may lie below it, and it is on the stack.
+  bool Enter(UniqueFd fd) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
-      Note(SearchNote::Kind::kCouldNotSearch, FolderName(std::move(path)));
-      return;
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
+      return false;
     }
     const FileIdentity identity{st.st_dev, st.st_ino};
     // Met again through a second mount of the same directory: its logs are listed already, and
     // searching it again could go round for ever.
-    if (!searched_.insert(identity).second) return;
+    if (!searched_.insert(identity).second) return false;
 
     std::vector<Entry> entries;
-    if (!ListEntries(fd, entries)) Note(SearchNote::Kind::kCouldNotSearch, FolderName(path));
+    if (!ListEntries(fd, buffer_, entries))
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
 
@@ -236,22 +249,22 @@ class Search {
       if (entry.Type != DT_DIR) {
         std::string upper = UpperAscii(entry.Name);
         if (upper.find(pattern_) != std::string::npos)
-          Candidate(fd.Get(), path, entry.Name, std::move(upper));
+          Candidate(fd.Get(), entry.Name, std::move(upper));
       }
       // Plain and special files are never searched; a link or an entry of unknown kind may
       // lead to a directory.
       if (entry.Type == DT_DIR || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
         below.push_back(std::move(entry));
     }
-    if (below.empty()) return;
+    if (below.empty()) return false;
 
-    stack_.push_back(Folder{std::move(fd), identity, std::move(path), std::move(below), 0});
+    stack_.push_back(Folder{std::move(fd), identity, path_.size(), std::move(below), 0});
     if (stack_.size() - firstOpen_ > kOpenFolderLimit) stack_[firstOpen_++].Fd.Reset();
+    return true;
   }
 
-  void Candidate(int dirFd, const std::string& dirPath, const std::string& name,
-                 std::string upper) {
-    std::string path = dirPath + name;
+  void Candidate(int dirFd, const std::string& name, std::string upper) {
+    std::string path = path_ + name;
     struct stat st {};
     if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
       // A file gone since the listing is nothing; a link to nothing names a log that cannot be
@@ -270,20 +283,17 @@ class Search {
       Note(SearchNote::Kind::kRunOutput, std::move(path), identity);
       return;
     }
-    if (!UniqueFd(::openat(dirFd, name.c_str(), kReadFlags)).Valid()) {
+    // The system's own answer to "may this process open it for reading" (modes, ACLs and
+    // security modules alike), for one call instead of an open and a close.
+    if (::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS) != 0) {
       Note(SearchNote::Kind::kCouldNotOpen, std::move(path), identity);
       return;
     }
     found_.push_back(LogEntry{std::move(upper), std::move(path), identity});
-    if (!names_.insert(found_.size() - 1).second) {
-      LogEntry later = std::move(found_.back());
-      found_.pop_back();
-      Note(SearchNote::Kind::kSameName, std::move(later.Path), later.Identity);
-    }
   }
 
-  // An entry below a directory that may be a directory itself.
-  void Descend(int dirFd, const Entry& entry, std::string path) {
+  // An entry below the directory on top that may be a directory itself.
+  void Descend(int dirFd, const Entry& entry) {
     const char* name = entry.Name.c_str();
     struct stat st {};
     bool link = entry.Type == DT_LNK;
@@ -295,18 +305,21 @@ class Search {
     if (link) {
       // Not followed: a link could lead out of the source directory, or back into it.
       if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
-        Note(SearchNote::Kind::kDirectoryLink, std::move(path));
+        Note(SearchNote::Kind::kDirectoryLink, path_ + entry.Name);
       return;
     }
     UniqueFd fd(::openat(dirFd, name, kFolderFlags | O_NOFOLLOW));
     if (!fd.Valid()) {
       // Gone or replaced by a file since the listing: there is nothing to search.
       if (errno != ENOENT && errno != ENOTDIR)
-        Note(SearchNote::Kind::kCouldNotSearch, std::move(path));
+        Note(SearchNote::Kind::kCouldNotSearch, path_ + entry.Name);
       return;
     }
-    path += '/';
-    Enter(std::move(fd), std::move(path));
+    const std::size_t length = path_.size();
+    path_ += entry.Name;
+    path_ += '/';
+    // A folder with nothing below it is done with at once: back to the one on top.
+    if (!Enter(std::move(fd))) path_.resize(length);
   }
 
   // Done with the folder on top: back to the one above it, reopened if it was closed.
@@ -314,17 +327,18 @@ class Search {
     UniqueFd child = std::move(stack_.back().Fd);
     stack_.pop_back();
     firstOpen_ = std::min(firstOpen_, stack_.size());
-    while (!stack_.empty() && !stack_.back().Fd.Valid()) {
+    while (!stack_.empty()) {
       Folder& folder = stack_.back();
-      UniqueFd fd = Reopen(folder, child);
-      if (fd.Valid()) {
-        folder.Fd = std::move(fd);
+      path_.resize(folder.PathLength);
+      if (folder.Fd.Valid()) return;
+      folder.Fd = Reopen(folder, child);
+      if (folder.Fd.Valid()) {
         firstOpen_ = stack_.size() - 1;
         return;
       }
       // Moved or removed while the search was below it: what is left of it cannot be reached.
       if (folder.Next < folder.Below.size())
-        Note(SearchNote::Kind::kCouldNotSearch, FolderName(folder.Path));
+        Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
       child.Reset();
       stack_.pop_back();
       firstOpen_ = std::min(firstOpen_, stack_.size());
@@ -333,22 +347,22 @@ class Search {
 
   // The parent of the folder just searched, through its "..", or else by its path; only when it
   // is still the same directory.
-  static UniqueFd Reopen(const Folder& folder, const UniqueFd& child) {
+  UniqueFd Reopen(const Folder& folder, const UniqueFd& child) const {
     if (child.Valid()) {
       UniqueFd up(::openat(child.Get(), "..", kFolderFlags));
       if (SameFolder(up, folder.Identity)) return up;
     }
-    UniqueFd again = OpenFolder(folder.Path.empty() ? std::string_view(".") : folder.Path);
+    UniqueFd again = OpenFolder(path_.empty() ? std::string_view(".") : path_);
     if (SameFolder(again, folder.Identity)) return again;
     return UniqueFd();
   }
 
   std::string_view pattern_;
   const std::vector<FileIdentity>& runOutputs_;
-  std::vector<SearchNote>& notes_;
-  // Logs in the order found; names_ holds the index of each, keyed by its name.
-  std::vector<LogEntry> found_;
-  std::unordered_set<std::size_t, NameHash, NameEqual> names_;
+  std::vector<char> buffer_;          // for directory listings
+  std::string path_;                  // of the directory being searched, as walked, ending with "/"
+  std::vector<LogEntry> found_;       // in the order found, equal names included
+  std::vector<PendingNote> pending_;  // the other notes, in the order found
   std::unordered_set<FileIdentity, IdentityHash> searched_;
   std::vector<Folder> stack_;
   std::size_t firstOpen_ = 0;  // stack_[firstOpen_..] hold open descriptors
@@ -366,8 +380,9 @@ bool TLogList::Add(std::string name, std::string path, FileIdentity identity) {
 }
 
 void TLogList::Assign(std::vector<LogEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const LogEntry& a, const LogEntry& b) { return a.Name < b.Name; });
+  const auto byName = [](const LogEntry& a, const LogEntry& b) { return a.Name < b.Name; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byName))
+    std::stable_sort(entries.begin(), entries.end(), byName);
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const LogEntry& a, const LogEntry& b) { return a.Name == b.Name; }),
                 entries.end());
@@ -410,10 +425,10 @@ std::string NoteLine(const SearchNote& note) {
 void FindLogs(const std::string& directory, std::string_view pattern,
               const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
               std::vector<SearchNote>& notes) {
-  Search search(pattern, runOutputs, notes);
+  Search search(pattern, runOutputs);
   search.Seed(logFiles);
   search.Run(directory);
-  logFiles.Assign(search.TakeFound());
+  search.Finish(logFiles, notes);
 }
 
 int OpenRegularFile(std::string_view path) {
