@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <unordered_set>
@@ -115,17 +116,27 @@ struct IdentityHash {
   }
 };
 
-// An entry of a directory listing and its kind as the listing tells it (DT_UNKNOWN when it
-// does not).
-struct Entry {
-  std::string Name;
-  unsigned char Type = DT_UNKNOWN;
+// The entries of a directory, "." and ".." left out: their names in one block, each ended with
+// a NUL, and for each its place there and its kind as the listing tells it (DT_UNKNOWN when it
+// does not). One block instead of a string each keeps large directories cheap to sort.
+struct Listing {
+  struct Entry {
+    std::uint32_t Offset = 0;
+    std::uint32_t Length = 0;
+    unsigned char Type = DT_UNKNOWN;
+  };
+  std::string Names;
+  std::vector<Entry> Entries;
+
+  std::string_view Name(const Entry& entry) const {
+    return std::string_view(Names.data() + entry.Offset, entry.Length);
+  }
+  const char* CName(const Entry& entry) const { return Names.data() + entry.Offset; }
 };
 
-// The entries of an open directory, "." and ".." left out, read straight into a buffer kept
-// from one directory to the next; false when the listing failed, with what was read before the
-// failure kept.
-bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, std::vector<Entry>& entries) {
+// Reads a directory's listing straight through a buffer kept from one directory to the next;
+// false when the listing failed, with what was read before the failure kept.
+bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, Listing& listing) {
   for (;;) {
     const ssize_t n = ::getdents64(folder.Get(), buffer.data(), buffer.size());
     if (n == 0) return true;
@@ -135,7 +146,10 @@ bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, std::vector<
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      entries.push_back(Entry{std::string(name), entry->d_type});
+      listing.Entries.push_back(Listing::Entry{static_cast<std::uint32_t>(listing.Names.size()),
+                                               static_cast<std::uint32_t>(name.size()),
+                                               entry->d_type});
+      listing.Names.append(name.data(), name.size() + 1);
     }
   }
 }
@@ -145,7 +159,7 @@ struct Folder {
   UniqueFd Fd;  // closed while the folder lies far above the one being searched
   FileIdentity Identity;
   std::size_t PathLength = 0;  // of its path as walked, a leading part of the searched one's
-  std::vector<Entry> Below;
+  Listing Below;
   std::size_t Next = 0;
 };
 
@@ -176,13 +190,13 @@ class Search {
     Enter(std::move(root));
     while (!stack_.empty()) {
       Folder& top = stack_.back();
-      if (top.Next == top.Below.size()) {
+      if (top.Next == top.Below.Entries.size()) {
         Leave();
         continue;
       }
-      const Entry entry = std::move(top.Below[top.Next++]);
+      const Listing::Entry& entry = top.Below.Entries[top.Next++];
       // `top` is not used past this point: entering a folder may move the stack.
-      Descend(top.Fd.Get(), entry);
+      Descend(top.Fd.Get(), std::string(top.Below.Name(entry)), entry.Type);
     }
   }
 
@@ -238,40 +252,43 @@ class Search {
     // searching it again could go round for ever.
     if (!searched_.insert(identity).second) return false;
 
-    std::vector<Entry> entries;
-    if (!ListEntries(fd, buffer_, entries))
+    Listing listing;
+    if (!ListEntries(fd, buffer_, listing))
       Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [&listing](const Listing::Entry& a, const Listing::Entry& b) {
+                return listing.Name(a) < listing.Name(b);
+              });
 
-    std::vector<Entry> below;
-    for (Entry& entry : entries) {
+    std::size_t below = 0;
+    for (const Listing::Entry& entry : listing.Entries) {
       if (entry.Type != DT_DIR) {
-        std::string upper = UpperAscii(entry.Name);
+        std::string upper = UpperAscii(listing.Name(entry));
         if (upper.find(pattern_) != std::string::npos)
-          Candidate(fd.Get(), entry.Name, std::move(upper));
+          Candidate(fd.Get(), listing.CName(entry), std::move(upper));
       }
       // Plain and special files are never searched; a link or an entry of unknown kind may
       // lead to a directory.
       if (entry.Type == DT_DIR || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
-        below.push_back(std::move(entry));
+        listing.Entries[below++] = entry;
     }
-    if (below.empty()) return false;
+    if (below == 0) return false;
+    listing.Entries.resize(below);
 
-    stack_.push_back(Folder{std::move(fd), identity, path_.size(), std::move(below), 0});
+    stack_.push_back(Folder{std::move(fd), identity, path_.size(), std::move(listing), 0});
     if (stack_.size() - firstOpen_ > kOpenFolderLimit) stack_[firstOpen_++].Fd.Reset();
     return true;
   }
 
-  void Candidate(int dirFd, const std::string& name, std::string upper) {
+  void Candidate(int dirFd, const char* name, std::string upper) {
     std::string path = path_ + name;
     struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+    if (::fstatat(dirFd, name, &st, 0) != 0) {
       // A file gone since the listing is nothing; a link to nothing names a log that cannot be
       // opened, as does any entry the system cannot look at.
       struct stat own {};
       if (errno != ENOENT ||
-          (::fstatat(dirFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)))
+          (::fstatat(dirFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)))
         Note(SearchNote::Kind::kCouldNotOpen, std::move(path));
       return;
     }
@@ -285,7 +302,7 @@ class Search {
     }
     // The system's own answer to "may this process open it for reading" (modes, ACLs and
     // security modules alike), for one call instead of an open and a close.
-    if (::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS) != 0) {
+    if (::faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) {
       Note(SearchNote::Kind::kCouldNotOpen, std::move(path), identity);
       return;
     }
@@ -293,11 +310,11 @@ class Search {
   }
 
   // An entry below the directory on top that may be a directory itself.
-  void Descend(int dirFd, const Entry& entry) {
-    const char* name = entry.Name.c_str();
+  void Descend(int dirFd, const std::string& entryName, unsigned char type) {
+    const char* name = entryName.c_str();
     struct stat st {};
-    bool link = entry.Type == DT_LNK;
-    if (entry.Type == DT_UNKNOWN) {
+    bool link = type == DT_LNK;
+    if (type == DT_UNKNOWN) {
       if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
       link = S_ISLNK(st.st_mode);
       if (!link && !S_ISDIR(st.st_mode)) return;
@@ -305,18 +322,18 @@ class Search {
     if (link) {
       // Not followed: a link could lead out of the source directory, or back into it.
       if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
-        Note(SearchNote::Kind::kDirectoryLink, path_ + entry.Name);
+        Note(SearchNote::Kind::kDirectoryLink, path_ + entryName);
       return;
     }
     UniqueFd fd(::openat(dirFd, name, kFolderFlags | O_NOFOLLOW));
     if (!fd.Valid()) {
       // Gone or replaced by a file since the listing: there is nothing to search.
       if (errno != ENOENT && errno != ENOTDIR)
-        Note(SearchNote::Kind::kCouldNotSearch, path_ + entry.Name);
+        Note(SearchNote::Kind::kCouldNotSearch, path_ + entryName);
       return;
     }
     const std::size_t length = path_.size();
-    path_ += entry.Name;
+    path_ += entryName;
     path_ += '/';
     // A folder with nothing below it is done with at once: back to the one on top.
     if (!Enter(std::move(fd))) path_.resize(length);
@@ -337,7 +354,7 @@ class Search {
         return;
       }
       // Moved or removed while the search was below it: what is left of it cannot be reached.
-      if (folder.Next < folder.Below.size())
+      if (folder.Next < folder.Below.Entries.size())
         Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
       child.Reset();
       stack_.pop_back();
