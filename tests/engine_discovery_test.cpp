@@ -308,6 +308,21 @@ TEST(FindLogs, HostileTreesGiveTheirLogsAndNotesInTheOrderFound) {
         {kSame, "sub/zz.LOG"},
         {kSame, "sub/deeper/a.Log"}},
        {}},
+      {"names alike in their first bytes are told apart by the rest, within a folder and across",
+       [](const std::string& root, const std::string&) {
+         WriteFile(root + "longname_b.log", "x");
+         WriteFile(root + "longname.log", "x");
+         WriteFile(root + "longname_a.LOG", "x");
+         WriteFile(root + "LONGNAME_A.log", "x");  // before "longname_a.LOG" in byte order
+         WriteFile(root + "sub/LONGNAME_A.LOG", "x");
+         WriteFile(root + "sub/longname_ab.log", "x");
+       },
+       {{"LONGNAME.LOG", "longname.log"},
+        {"LONGNAME_A.LOG", "LONGNAME_A.log"},
+        {"LONGNAME_AB.LOG", "sub/longname_ab.log"},
+        {"LONGNAME_B.LOG", "longname_b.log"}},
+       {{kSame, "longname_a.LOG"}, {kSame, "sub/LONGNAME_A.LOG"}},
+       {}},
       {"the run's own outputs are noted, under any name that leads to them, and free their name",
        [](const std::string& root, const std::string&) {
          WriteFile(root + "out.log", "header records");

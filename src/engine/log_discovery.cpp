@@ -116,11 +116,21 @@ struct IdentityHash {
   }
 };
 
+// The first eight bytes of a name as a number that orders as the bytes do, so that most
+// comparisons of names in a sort need not reach the names themselves.
+std::uint64_t OrderKey(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return key;
+}
+
 // The entries of a directory, "." and ".." left out: their names in one block, each ended with
 // a NUL, and for each its place there and its kind as the listing tells it (DT_UNKNOWN when it
 // does not). One block instead of a string each keeps large directories cheap to sort.
 struct Listing {
   struct Entry {
+    std::uint64_t Key = 0;  // OrderKey of the name
     std::uint32_t Offset = 0;
     std::uint32_t Length = 0;
     unsigned char Type = DT_UNKNOWN;
@@ -146,9 +156,9 @@ bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, Listing& lis
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      listing.Entries.push_back(Listing::Entry{static_cast<std::uint32_t>(listing.Names.size()),
-                                               static_cast<std::uint32_t>(name.size()),
-                                               entry->d_type});
+      listing.Entries.push_back(
+          Listing::Entry{OrderKey(name), static_cast<std::uint32_t>(listing.Names.size()),
+                         static_cast<std::uint32_t>(name.size()), entry->d_type});
       listing.Names.append(name.data(), name.size() + 1);
     }
   }
@@ -203,15 +213,22 @@ class Search {
   // The logs in byte order of their names, the first found of equal names kept; the notes, each
   // later one of a name among them, in the order found.
   void Finish(TLogList& logFiles, std::vector<SearchNote>& notes) {
-    std::vector<std::size_t> order(found_.size());
+    struct Place {
+      std::uint64_t Key;
+      std::size_t Found;
+    };
+    std::vector<Place> order(found_.size());
     for (std::size_t i = 0; i < order.size(); ++i)
-      order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-      return found_[a].Name < found_[b].Name;
+      order[i] = Place{OrderKey(found_[i].Name), i};
+    std::stable_sort(order.begin(), order.end(), [this](const Place& a, const Place& b) {
+      if (a.Key != b.Key) return a.Key < b.Key;
+      return found_[a.Found].Name < found_[b.Found].Name;
     });
     std::vector<bool> later(found_.size(), false);
-    for (std::size_t i = 1; i < order.size(); ++i)
-      later[order[i]] = found_[order[i]].Name == found_[order[i - 1]].Name;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      later[order[i].Found] = order[i].Key == order[i - 1].Key &&
+                              found_[order[i].Found].Name == found_[order[i - 1].Found].Name;
+    }
 
     std::size_t next = 0;
     const auto sameNamesUpTo = [&](std::size_t end) {
@@ -229,8 +246,8 @@ class Search {
 
     std::vector<LogEntry> listed;
     listed.reserve(found_.size());
-    for (const std::size_t i : order)
-      if (!later[i]) listed.push_back(std::move(found_[i]));
+    for (const Place& place : order)
+      if (!later[place.Found]) listed.push_back(std::move(found_[place.Found]));
     logFiles.Assign(std::move(listed));
   }
 
@@ -257,6 +274,7 @@ class Search {
       Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
     std::sort(listing.Entries.begin(), listing.Entries.end(),
               [&listing](const Listing::Entry& a, const Listing::Entry& b) {
+                if (a.Key != b.Key) return a.Key < b.Key;
                 return listing.Name(a) < listing.Name(b);
               });
 
