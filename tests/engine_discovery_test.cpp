@@ -1,16 +1,25 @@
 // Finding the logs below the source directory, and the file dates that decide which count.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,28 +206,476 @@ TEST(FindLogs, SpecialFilesNamedLikeLogsAreNeverListed) {
   ::close(socketFd);
 }
 
-TEST(FindLogs, DirectoryLinksAreFollowedButNothingIsSearchedTwice) {
+// The status lines the search's notes give, and the expected ones built from a path relative to
+// the source directory ("" for the source directory itself).
+using NoteLines = std::vector<std::string>;
+
+NoteLines Lines(const std::vector<SearchNote>& notes) {
+  NoteLines lines;
+  for (const SearchNote& note : notes)
+    lines.push_back(NoteLine(note));
+  return lines;
+}
+
+struct Outcome {
+  Found logs;
+  NoteLines notes;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
+  os << "\nlogs:\n";
+  for (const auto& [name, path] : outcome.logs)
+    os << "  " << name << "  " << path << "\n";
+  os << "notes:\n";
+  for (const std::string& line : outcome.notes)
+    os << "  " << line << "\n";
+  return os;
+}
+
+Outcome Search(const std::string& directory, const std::vector<FileIdentity>& outputs = {}) {
+  TLogList list;
+  std::vector<SearchNote> notes;
+  FindLogs(directory, ".LOG", outputs, list, notes);
+  return Outcome{Listed(list), Lines(notes)};
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+const std::string kSame = "Skipped (same name as an earlier log): ";
+const std::string kOutput = "Skipped (an output of this run): ";
+const std::string kLink = "Skipped (directory link): ";
+const std::string kSearch = "Could not search: ";
+const std::string kOpen = "Could not open: ";
+
+// A tree built below a source directory, with the logs and notes its search must give. Paths
+// are relative to the source directory.
+struct TreeCase {
+  const char* what;
+  // Builds the tree; `root` is the source directory (ending with "/"), `base` the folder
+  // around it (also ending with "/"), where a case may put what lies outside the tree.
+  std::function<void(const std::string& root, const std::string& base)> build;
+  Found logs;
+  std::vector<std::pair<std::string, std::string>> notes;  // line text, path
+  std::vector<std::string> outputs;                        // files that are the run's outputs
+};
+
+Outcome ExpectedOutcome(const TreeCase& c, const std::string& root) {
+  Outcome expected;
+  for (const auto& [name, path] : c.logs)
+    expected.logs.emplace_back(name, root + path);
+  for (const auto& [text, path] : c.notes)
+    expected.notes.push_back(text + (path.empty() ? root.substr(0, root.size() - 1) : root + path));
+  return expected;
+}
+
+void CheckTrees(
+    const std::vector<TreeCase>& cases,
+    const std::function<Outcome(const std::string&, const std::vector<FileIdentity>&)>& search) {
+  for (const TreeCase& c : cases) {
+    TempDir dir;
+    const std::string base = dir / "";
+    const std::string root = base + "src/";
+    c.build(root, base);
+    std::vector<FileIdentity> outputs;
+    for (const std::string& output : c.outputs)
+      outputs.push_back(IdentityOf(root + output));
+    EXPECT_EQ(search(root, outputs), ExpectedOutcome(c, root)) << c.what;
+  }
+}
+
+TEST(FindLogs, HostileTreesGiveTheirLogsAndNotesInTheOrderFound) {
+  const std::vector<TreeCase> cases = {
+      {"equal upper-cased names: the first found stays, the later ones are noted as found",
+       [](const std::string& root, const std::string&) {
+         WriteFile(root + "a.log", "top");
+         WriteFile(root + "zz.log", "top");
+         WriteFile(root + "sub/A.LOG", "sub");
+         WriteFile(root + "sub/zz.LOG", "sub");
+         WriteFile(root + "sub/deeper/a.Log", "deeper");
+         WriteFile(root + "b/z.log", "b");
+         // Found in A/ before B/, though the first found sorts after the second.
+         WriteFile(root + "A/x/q.log", "A");
+         WriteFile(root + "B/Q.LOG", "B");
+       },
+       {{"A.LOG", "a.log"}, {"Q.LOG", "A/x/q.log"}, {"Z.LOG", "b/z.log"}, {"ZZ.LOG", "zz.log"}},
+       {{kSame, "B/Q.LOG"},
+        {kSame, "sub/A.LOG"},
+        {kSame, "sub/zz.LOG"},
+        {kSame, "sub/deeper/a.Log"}},
+       {}},
+      {"names alike in their first bytes are told apart by the rest, within a folder and across",
+       [](const std::string& root, const std::string&) {
+         WriteFile(root + "longname_b.log", "x");
+         WriteFile(root + "longname.log", "x");
+         WriteFile(root + "longname_a.LOG", "x");
+         WriteFile(root + "LONGNAME_A.log", "x");  // before "longname_a.LOG" in byte order
+         WriteFile(root + "sub/LONGNAME_A.LOG", "x");
+         WriteFile(root + "sub/longname_ab.log", "x");
+       },
+       {{"LONGNAME.LOG", "longname.log"},
+        {"LONGNAME_A.LOG", "LONGNAME_A.log"},
+        {"LONGNAME_AB.LOG", "sub/longname_ab.log"},
+        {"LONGNAME_B.LOG", "longname_b.log"}},
+       {{kSame, "longname_a.LOG"}, {kSame, "sub/LONGNAME_A.LOG"}},
+       {}},
+      {"the run's own outputs are noted, under any name that leads to them, and free their name",
+       [](const std::string& root, const std::string&) {
+         WriteFile(root + "out.log", "header records");
+         WriteFile(root + "sub/out.log", "a log");
+         fs::create_hard_link(root + "out.log", root + "sub/hard.log");
+         fs::create_symlink(root + "out.log", root + "link.log");
+       },
+       {{"OUT.LOG", "sub/out.log"}},
+       {{kOutput, "link.log"}, {kOutput, "out.log"}, {kOutput, "sub/hard.log"}},
+       {"out.log"}},
+      {"directory links are noted where met and never followed",
+       [](const std::string& root, const std::string& base) {
+         WriteFile(root + "a.log", "x");
+         WriteFile(root + "sub/b.log", "x");
+         WriteFile(base + "outside/e.log", "x");
+         fs::create_directory_symlink("/", root + "rootlink");
+         fs::create_directory_symlink(root, root + "sub/loop");
+         fs::create_directory_symlink(root + "sub", root + "sub/self");
+         fs::create_directory_symlink(base + "outside", root + "ext");
+         fs::create_directory_symlink(root + "sub", root + "old.log");
+         // Two links that lead into each other lead nowhere: nothing to note.
+         fs::create_directory_symlink(root + "pong", root + "ping");
+         fs::create_directory_symlink(root + "ping", root + "pong");
+         // A link to a file is a log, wherever the file lies.
+         fs::create_symlink(base + "outside/e.log", root + "c.log");
+       },
+       {{"A.LOG", "a.log"}, {"B.LOG", "sub/b.log"}, {"C.LOG", "c.log"}},
+       {{kLink, "ext"},
+        {kLink, "old.log"},
+        {kLink, "rootlink"},
+        {kLink, "sub/loop"},
+        {kLink, "sub/self"}},
+       {}},
+      {"links named like logs that lead nowhere cannot be opened; special files pass unnoted",
+       [](const std::string& root, const std::string&) {
+         WriteFile(root + "real.log", "x");
+         fs::create_symlink(root + "missing", root + "dangling.log");
+         fs::create_symlink(root + "loop.log", root + "loop.log");
+         ASSERT_EQ(::mkfifo((root + "fifo.log").c_str(), 0600), 0);
+         fs::create_symlink("/dev/null", root + "null.log");
+         fs::create_symlink(root + "missing", root + "dangling");
+       },
+       {{"REAL.LOG", "real.log"}},
+       {{kOpen, "dangling.log"}, {kOpen, "loop.log"}},
+       {}},
+      {"notes of every kind come out in one stream, in the order found",
+       [](const std::string& root, const std::string&) {
+         WriteFile(root + "a/out.log", "output");
+         WriteFile(root + "a/x.log", "x");
+         fs::create_symlink(root + "none", root + "a/y.log");
+         fs::create_directory_symlink(root + "a", root + "a/z");
+         WriteFile(root + "b/x.log", "x");
+         fs::create_directory_symlink(root + "b", root + "c");
+       },
+       {{"X.LOG", "a/x.log"}},
+       {{kOutput, "a/out.log"},
+        {kOpen, "a/y.log"},
+        {kLink, "a/z"},
+        {kSame, "b/x.log"},
+        {kLink, "c"}},
+       {"a/out.log"}},
+      {"a source directory that does not exist cannot be searched",
+       [](const std::string&, const std::string&) {},
+       {},
+       {{kSearch, ""}},
+       {}},
+      {"a source directory that is a file cannot be searched",
+       [](const std::string&, const std::string& base) { WriteFile(base + "src", "x.log"); },
+       {},
+       {{kSearch, ""}},
+       {}},
+      {"an empty source directory gives nothing",
+       [](const std::string& root, const std::string&) { fs::create_directories(root); },
+       {},
+       {},
+       {}},
+      {"the source directory itself may be a link",
+       [](const std::string& root, const std::string& base) {
+         WriteFile(base + "real/a.log", "x");
+         fs::create_directory_symlink(base + "real", root.substr(0, root.size() - 1));
+       },
+       {{"A.LOG", "a.log"}},
+       {},
+       {}},
+  };
+  CheckTrees(cases, Search);
+}
+
+TEST(FindLogs, ALinkToALogGivesTheIdentityOfTheFileItLeadsTo) {
   TempDir dir;
   const std::string root = dir / "src/";
-  WriteFile(root + "sub/a.log", "x");
   WriteFile(dir / "elsewhere/e.log", "x");
-  fs::create_directory_symlink(dir / "src", root + "sub/loop");    // back to the source directory
-  fs::create_directory_symlink(root + "sub", root + "sub/self");   // to itself
-  fs::create_directory_symlink(dir / "elsewhere", root + "ext");   // out of the tree
-  fs::create_directory_symlink(dir / "elsewhere", root + "ext2");  // the same place again
-  EXPECT_EQ(Find(root), (Found{{"A.LOG", root + "sub/a.log"}, {"E.LOG", root + "ext/e.log"}}));
+  fs::create_directories(root);
+  fs::create_symlink(dir / "elsewhere/e.log", root + "link.log");
+  TLogList list;
+  std::vector<SearchNote> notes;
+  FindLogs(root, ".LOG", {}, list, notes);
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list[0].Path, root + "link.log");
+  EXPECT_EQ(list[0].Identity, IdentityOf(dir / "elsewhere/e.log"));
+  EXPECT_NE(list[0].Identity, FileIdentity{});
 }
 
-TEST(FindLogs, ADirectoryThatCannotBeListedGivesNothing) {
+TEST(FindLogs, LogsAlreadyListedKeepTheirPlaceAndTheirName) {
   TempDir dir;
-  EXPECT_EQ(Find(dir / "absent/"), Found{});
-  fs::create_directory(dir / "empty");
-  EXPECT_EQ(Find(dir / "empty/"), Found{});
-  WriteFile(dir / "file.log", "x");
-  EXPECT_EQ(Find(dir / "file.log/"), Found{});
+  const std::string root = dir / "src/";
+  WriteFile(root + "a.log", "x");
+  WriteFile(root + "b.log", "x");
+  TLogList list;
+  list.Add("B.LOG", "/earlier/b.log");
+  std::vector<SearchNote> notes;
+  FindLogs(root, ".LOG", {}, list, notes);
+  EXPECT_EQ(Listed(list), (Found{{"A.LOG", root + "a.log"}, {"B.LOG", "/earlier/b.log"}}));
+  EXPECT_EQ(Lines(notes), NoteLines{kSame + root + "b.log"});
 }
 
-TEST(FindLogs, APathCutAt260CharactersIsNotALog) {
+// The search as the unprivileged user "nobody" (in a child process when the tests run as root,
+// whom no permission stops).
+Outcome SearchAsNobody(const std::string& directory, const std::vector<FileIdentity>& outputs) {
+  if (::geteuid() != 0) return Search(directory, outputs);
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    ADD_FAILURE() << "no user nobody";
+    return {};
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) {
+    ADD_FAILURE() << "pipe";
+    return {};
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    const Outcome outcome = Search(directory, outputs);
+    std::string text;
+    for (const auto& [name, path] : outcome.logs)
+      text += "L\t" + name + "\t" + path + "\n";
+    for (const std::string& line : outcome.notes)
+      text += "N\t" + line + "\n";
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(pipeFds[1], text.data() + at, text.size() - at);
+      if (n <= 0) ::_exit(3);
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the search as nobody failed";
+
+  Outcome outcome;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("L\t", 0) == 0) {
+      const std::size_t tab = line.find('\t', 2);
+      outcome.logs.emplace_back(line.substr(2, tab - 2), line.substr(tab + 1));
+    } else if (line.rfind("N\t", 0) == 0) {
+      outcome.notes.push_back(line.substr(2));
+    }
+  }
+  return outcome;
+}
+
+TEST(FindLogs, WhatTheUserMayNotReadIsNotedNotListed) {
+  const mode_t oldMask = ::umask(022);
+  const std::vector<TreeCase> cases = {
+      {"a log that cannot be opened is noted, and a later one of its name is listed",
+       [](const std::string& root, const std::string& base) {
+         fs::permissions(base, fs::perms(0755));
+         WriteFile(root + "open.log", "x");
+         WriteFile(root + "secret.log", "x");
+         fs::permissions(root + "secret.log", fs::perms::owner_write);
+         WriteFile(root + "sub/secret.log", "x");
+       },
+       {{"OPEN.LOG", "open.log"}, {"SECRET.LOG", "sub/secret.log"}},
+       {{kOpen, "secret.log"}},
+       {}},
+      {"folders that cannot be listed, or whose entries cannot be looked at, are noted",
+       [](const std::string& root, const std::string& base) {
+         fs::permissions(base, fs::perms(0755));
+         WriteFile(root + "a.log", "x");
+         WriteFile(root + "closed/c.log", "x");
+         fs::permissions(root + "closed", fs::perms(0700));
+         WriteFile(root + "noread/n.log", "x");
+         fs::permissions(root + "noread", fs::perms(0711));
+         WriteFile(root + "nosearch/s.log", "x");
+         WriteFile(root + "nosearch/inner/i.log", "x");
+         fs::permissions(root + "nosearch", fs::perms(0744));
+         WriteFile(root + "z/z.log", "x");
+       },
+       {{"A.LOG", "a.log"}, {"Z.LOG", "z/z.log"}},
+       {{kSearch, "closed"},
+        {kSearch, "noread"},
+        {kOpen, "nosearch/s.log"},
+        {kSearch, "nosearch/inner"}},
+       {}},
+      {"a source directory that cannot be listed is noted",
+       [](const std::string& root, const std::string& base) {
+         fs::permissions(base, fs::perms(0755));
+         WriteFile(root + "a.log", "x");
+         fs::permissions(root, fs::perms(0711));
+       },
+       {},
+       {{kSearch, ""}},
+       {}},
+  };
+  CheckTrees(cases, SearchAsNobody);
+  ::umask(oldMask);
+}
+
+// Runs the body on a thread with a stack of 256 KiB.
+void OnSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  const auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)),
+            0);
+  ::pthread_join(thread, nullptr);
+  ::pthread_attr_destroy(&attributes);
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(FindLogs, AThousandFoldersDeepAreSearchedOnASmallStackDepthFirst) {
+  TempDir dir;
+  const std::string root = dir / "src/";
+  constexpr int kDepth = 1000;
+  // Each level holds the next level "d" and, searched after all of it, a folder "e" with a log.
+  // Made through descriptors: a whole path per folder would cost time growing with the depth.
+  fs::create_directories(root);
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string level = root;
+  Found expected;
+  const auto writeLog = [](int folder, const char* name, std::string_view bytes) {
+    const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0) << name;
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+  };
+  for (int i = 0; i < kDepth; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "l%04d.log", i);
+    ASSERT_EQ(::mkdirat(fd, "e", 0755), 0);
+    const int e = ::openat(fd, "e", O_RDONLY | O_DIRECTORY);
+    writeLog(e, name, "x");
+    // The deepest log of a name is found before the one at the top.
+    if (i == 0) writeLog(e, "same.log", "top");
+    ::close(e);
+    expected.emplace_back(UpperAscii(name), level + "e/" + name);
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    level += "d/";
+  }
+  writeLog(fd, "same.log", "deep");
+  ::close(fd);
+  expected.emplace_back("SAME.LOG", level + "same.log");
+
+  const std::size_t descriptors = OpenDescriptors();
+  Outcome outcome;
+  OnSmallStack([&] { outcome = Search(root); });
+  EXPECT_EQ(outcome, (Outcome{expected, {kSame + root + "e/same.log"}}));
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// Makes the folders of a chain one by one, as a whole path this long cannot be used at once.
+std::string MakeChain(const std::string& root, const std::string& name, int levels) {
+  fs::create_directories(root);
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string path = root;
+  for (int i = 0; i < levels; ++i) {
+    EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += name + "/";
+  }
+  ::close(fd);
+  return path;
+}
+
+// A file at a path of any length: written through the folder that holds it.
+void WriteDeepFile(const std::string& folder, const std::string& name, std::string_view bytes,
+                   const std::string& chainRoot, const std::string& chainName, int levels) {
+  int fd = ::open(chainRoot.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < levels; ++i) {
+    const int next = ::openat(fd, chainName.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0) << folder << name;
+  ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(file);
+  ::close(fd);
+}
+
+TEST(FindLogs, PathsOfAnyLengthAreSearchedAndOpenedWhole) {
+  TempDir dir;
+  const std::string root = dir / "src/";
+  const std::string folderName(200, 'p');
+  constexpr int kLevels = 25;
+  const std::string deepest = MakeChain(root, folderName, kLevels);
+  ASSERT_GT(deepest.size(), 5000u);
+  const std::string longName = std::string(240, 'q') + ".log";
+  WriteDeepFile(root + folderName + "/", longName, "one", root, folderName, 1);
+  WriteDeepFile(deepest, "deep.log", "deepest", root, folderName, kLevels);
+  {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < kLevels; ++i) {
+      const int next = ::openat(fd, folderName.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+    }
+    ASSERT_EQ(::mkfifoat(fd, "fifo.log", 0600), 0);
+    ::close(fd);
+  }
+
+  EXPECT_EQ(Search(root), (Outcome{{{"DEEP.LOG", deepest + "deep.log"},
+                                    {UpperAscii(longName), root + folderName + "/" + longName}},
+                                   {}}));
+  EXPECT_GT(FileDateTime(deepest + "deep.log").Value, 0.0);
+  EXPECT_EQ(FileDateTime(deepest + "fifo.log").Value, 0.0);
+  EXPECT_EQ(FileDateTime(deepest + "absent.log").Value, 0.0);
+  const int fd = OpenRegularFile(deepest + "deep.log");
+  ASSERT_GE(fd, 0);
+  char bytes[16] = {};
+  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 7);
+  EXPECT_STREQ(bytes, "deepest");
+  ::close(fd);
+  EXPECT_EQ(OpenRegularFile(deepest + "fifo.log"), -1);
+  EXPECT_EQ(OpenRegularFile(deepest), -1);
+}
+
+TEST(FindLogs, PathsBeyond260CharactersAreNotCut) {
   TempDir dir;
   const std::string root = dir / "src/";
   fs::create_directories(root);
@@ -229,12 +686,12 @@ TEST(FindLogs, APathCutAt260CharactersIsNotALog) {
   WriteFile(root + at260, "x");
   WriteFile(root + at261, "x");
   EXPECT_GT(FileDateTime(root + at260).Value, 0.0);
-  EXPECT_EQ(FileDateTime(root + at261).Value, 0.0);
-  Found expected = {{UpperAscii(at260), root + at260}};
-  EXPECT_EQ(Find(root), expected);
+  EXPECT_GT(FileDateTime(root + at261).Value, 0.0);
+  EXPECT_EQ(Find(root),
+            (Found{{UpperAscii(at260), root + at260}, {UpperAscii(at261), root + at261}}));
 }
 
-TEST(FindLogs, AnEntryWhoseCutPathNamesAnotherFileIsListedOnlyWhenItIsARegularFile) {
+TEST(FindLogs, AnEntryIsJudgedByItsWholePathNotByTheFileItsFirst260CharactersName) {
   TempDir dir;
   const std::string root = dir / "src/";
   fs::create_directories(root);
@@ -243,7 +700,9 @@ TEST(FindLogs, AnEntryWhoseCutPathNamesAnotherFileIsListedOnlyWhenItIsARegularFi
   WriteFile(root + base, "x");
   fs::create_directory(root + base + "D");
   ASSERT_EQ(::mkfifo((root + base + "F").c_str(), 0600), 0);
-  EXPECT_EQ(Find(root), (Found{{UpperAscii(base), root + base}}));
+  WriteFile(root + base + "R", "x");
+  EXPECT_EQ(Find(root),
+            (Found{{UpperAscii(base), root + base}, {UpperAscii(base + "R"), root + base + "R"}}));
 }
 
 TEST(FileDateTime, IsTheLocalWriteTimeWithEvenSeconds) {

@@ -1,6 +1,7 @@
 // Entries below the source directory that are no logs, whatever their names say: a FIFO, a socket,
 // a directory and a link to /dev/zero named like logs, and directory links that lead back into
-// the tree. The run must end, list only the real logs and lose none of their records.
+// the tree or out to the whole machine. The run must end, list only the real logs and lose none of
+// their records.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -71,7 +72,33 @@ class OpenWatch {
   int fd_;
 };
 
-class FaultDiscoveryTest : public RunFixture {};
+class FaultDiscoveryTest : public RunFixture {
+ protected:
+  // The "Processing: " lines of a run's status lines: what else a run prints is not the
+  // search's concern.
+  static Lines Processed(const Lines& lines) {
+    Lines processed;
+    for (const std::string& line : lines)
+      if (line.rfind("Processing: ", 0) == 0) processed.push_back(line);
+    return processed;
+  }
+  static Lines ProcessedNames(const Lines& names) {
+    Lines lines;
+    for (const std::string& name : names)
+      lines.push_back("Processing: " + name);
+    return lines;
+  }
+  // The notes of a search of the source directory, as status lines.
+  Lines SearchNotes() const {
+    TLogList list;
+    std::vector<SearchNote> notes;
+    FindLogs(src + "/", ".LOG", {}, list, notes);
+    Lines lines;
+    for (const SearchNote& note : notes)
+      lines.push_back(NoteLine(note));
+    return lines;
+  }
+};
 
 TEST_F(FaultDiscoveryTest, FifoSocketDirectoryAndDeviceLinkNamedLikeLogsAreNeverListedOrOpened) {
   WriteFile(src + "/a_good.log", GoodLog("G4AAA"));
@@ -91,7 +118,8 @@ TEST_F(FaultDiscoveryTest, FifoSocketDirectoryAndDeviceLinkNamedLikeLogsAreNever
 
   // A FIFO opened for reading would block, /dev/zero read would never end: the watchdog catches
   // either.
-  EXPECT_EQ(Run(std::chrono::seconds(20)), Expected({"A_GOOD.LOG", "INNER.LOG"}));
+  EXPECT_EQ(Processed(Run(std::chrono::seconds(20))), ProcessedNames({"A_GOOD.LOG", "INNER.LOG"}));
+  EXPECT_EQ(SearchNotes(), Lines{});
   const std::vector<int> events = watch.Events(2);
   EXPECT_EQ(events[1], 0) << "the FIFO was opened or read";
   EXPECT_GT(events[2], 0) << "the watch sees the real log being read";
@@ -116,7 +144,7 @@ TEST_F(FaultDiscoveryTest, FifoSocketDirectoryAndDeviceLinkNamedLikeLogsAreNever
   EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
-TEST_F(FaultDiscoveryTest, DirectoryLinkLoopsBelowTheSourceDirectoryEndTheSearch) {
+TEST_F(FaultDiscoveryTest, DirectoryLinksAreNotedAndNeverFollowedNotEvenIntoLoops) {
   WriteFile(src + "/top.log", GoodLog("G4TOP"));
   WriteFile(src + "/sub/deep/deep.log", GoodLog("G4DEP"));
   fs::create_directory_symlink(src, src + "/sub/deep/back_to_source");
@@ -126,10 +154,11 @@ TEST_F(FaultDiscoveryTest, DirectoryLinkLoopsBelowTheSourceDirectoryEndTheSearch
   fs::create_directory_symlink(src + "/sub/ping", src + "/sub/pong");
   fs::create_directory_symlink(src + "/sub/pong", src + "/sub/ping");
   fs::create_directory(dir / "outside");
+  WriteFile(dir / "outside/outside.log", GoodLog("G4OUT"));
   fs::create_directory_symlink(src, dir / "outside/into_source");
   fs::create_directory_symlink(dir / "outside", src + "/sub/out_link");
 
-  EXPECT_EQ(Run(std::chrono::seconds(20)), Expected({"DEEP.LOG", "TOP.LOG"}));
+  EXPECT_EQ(Processed(Run(std::chrono::seconds(20))), ProcessedNames({"DEEP.LOG", "TOP.LOG"}));
   ASSERT_EQ(logFiles.Count(), 2u);
   EXPECT_EQ(logFiles[0].Path, src + "/sub/deep/deep.log");
   EXPECT_EQ(logFiles[1].Path, src + "/top.log");
@@ -138,6 +167,24 @@ TEST_F(FaultDiscoveryTest, DirectoryLinkLoopsBelowTheSourceDirectoryEndTheSearch
   EXPECT_EQ(Out("header.txt"), deep.Header + top.Header);
   EXPECT_EQ(Out("p1.txt"), deep.P1 + top.P1);
   EXPECT_EQ(ReadFile(in.ErrorsPath), deep.Errors + top.Errors);
+  EXPECT_EQ(SearchNotes(), (Lines{"Skipped (directory link): " + src + "/sub/deep/back_to_source",
+                                  "Skipped (directory link): " + src + "/sub/deep/back_to_sub",
+                                  "Skipped (directory link): " + src + "/sub/deep/itself",
+                                  "Skipped (directory link): " + src + "/sub/out_link"}));
+}
+
+TEST_F(FaultDiscoveryTest, ALinkToTheRootOfTheMachineIsNotWalked) {
+  WriteFile(src + "/a.log", GoodLog("G4AAA"));
+  fs::create_directory_symlink("/", src + "/rootlink");
+  fs::create_directory_symlink("/", src + "/logs.LOG");
+
+  // Walking the machine would take minutes and list whatever it holds named like a log.
+  EXPECT_EQ(Processed(Run(std::chrono::seconds(20))), ProcessedNames({"A.LOG"}));
+  const GoodRecords a = GoodLogRecords("G4AAA", src + "/a.log");
+  EXPECT_EQ(Out("header.txt"), a.Header);
+  EXPECT_EQ(ReadFile(in.ErrorsPath), a.Errors);
+  EXPECT_EQ(SearchNotes(), (Lines{"Skipped (directory link): " + src + "/logs.LOG",
+                                  "Skipped (directory link): " + src + "/rootlink"}));
 }
 
 }  // namespace

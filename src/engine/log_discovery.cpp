@@ -6,105 +6,402 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <ctime>
-#include <memory>
-#include <set>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 
-#include "engine/strfcns.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace harvane {
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// An entry of a directory, and whether it may be a directory (known for sure only when the file
-// system tells the kind; otherwise it is looked up).
-struct Entry {
-  std::string Name;
-  bool MaybeDirectory = true;
-  friend bool operator<(const Entry& a, const Entry& b) { return a.Name < b.Name; }
-};
-
-// The entries of a directory in byte order of their names, "." and ".." left out.
-std::vector<Entry> SortedEntries(const std::string& directory) {
-  std::vector<Entry> entries;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!dir) return entries;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    // A plain file or special file is never searched; a link may lead to a directory.
-    const bool maybeDirectory =
-        entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-    entries.push_back(Entry{std::string(name), maybeDirectory});
+// An owned file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
 
-// Only a regular file, or a link to one, can be a log. Tested on the path as found, because the
-// file date is taken from the path cut at 260 characters, which may name another file.
-bool IsRegularFile(const std::string& path, FileIdentity& identity) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  identity = FileIdentity{st.st_dev, st.st_ino};
-  return true;
-}
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
 
-// FileDateTime(path) > 0 for a path already known to name a regular file: that file opens for
-// reading. Only a path beyond the 260-character cut needs the whole test, as it names another file.
-bool HasFileDate(const std::string& path) {
-  if (path.size() > kPathLimit) return FileDateTime(path).Value > 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(
-      ::realpath(path.empty() ? "." : path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
-struct SearchState {
-  std::string_view Pattern;
-  const std::vector<FileIdentity>& RunOutputs;
-  TLogList& LogFiles;
-  std::vector<SearchNote>& Notes;
-  std::set<std::string> Searched;
+ private:
+  int fd_ = -1;
 };
 
-void Search(const std::string& directory, SearchState& state) {
-  const std::string real = RealPath(directory);
-  if (real.empty() || !state.Searched.insert(real).second) return;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// O_NONBLOCK: a file that became a FIFO since it was looked at must not stall the search.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#ifdef O_PATH
+// Passing through a directory needs only the right to search it, as for a whole path.
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kPassFlags = kFolderFlags;
+#endif
 
-  const std::vector<Entry> entries = SortedEntries(directory);
-  for (const Entry& entry : entries) {
-    std::string upper = UpperAscii(entry.Name);
-    if (upper.find(state.Pattern) == std::string::npos) continue;
-    std::string path = directory + entry.Name;
-    FileIdentity identity;
-    if (!IsRegularFile(path, identity) || !HasFileDate(path)) continue;
-    if (std::find(state.RunOutputs.begin(), state.RunOutputs.end(), identity) !=
-        state.RunOutputs.end()) {
-      state.Notes.push_back(SearchNote{SearchNote::Kind::kRunOutput, std::move(path), identity});
-    } else if (!state.LogFiles.Add(std::move(upper), path, identity)) {
-      state.Notes.push_back(SearchNote{SearchNote::Kind::kSameName, std::move(path), identity});
+// Folders held open along the current branch of the search; those above are closed and reopened
+// on the way back, so that the depth of a tree never runs the process out of descriptors.
+constexpr std::size_t kOpenFolderLimit = 64;
+
+// A path in a form the system takes whatever its length: the rest, shorter than PATH_MAX,
+// relative to Dir, a directory opened on the way (or the working directory).
+struct ShortPath {
+  UniqueFd Owned;
+  int Dir = AT_FDCWD;
+  std::string Rest;
+};
+
+bool Shorten(std::string_view path, ShortPath& out) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  bool cut = false;
+  while (path.size() >= PATH_MAX) {
+    const std::size_t slash = path.rfind('/', PATH_MAX - 2);
+    if (slash == std::string_view::npos) return false;
+    const std::string head(path.substr(0, slash + 1));
+    UniqueFd next(::openat(out.Dir, head.c_str(), kPassFlags));
+    if (!next.Valid()) return false;
+    out.Owned = std::move(next);
+    out.Dir = out.Owned.Get();
+    path.remove_prefix(slash + 1);
+    cut = true;
+  }
+  out.Rest = path;
+  if (out.Rest.empty() && cut) out.Rest = ".";
+  return true;
+}
+
+UniqueFd OpenFolder(std::string_view path) {
+  ShortPath at;
+  if (!Shorten(path, at)) return UniqueFd();
+  return UniqueFd(::openat(at.Dir, at.Rest.c_str(), kFolderFlags));
+}
+
+bool SameFolder(const UniqueFd& fd, const FileIdentity& identity) {
+  struct stat st {};
+  return fd.Valid() && ::fstat(fd.Get(), &st) == 0 && st.st_dev == identity.Device &&
+         st.st_ino == identity.Inode;
+}
+
+// A directory path as walked, shown without the "/" that ends it.
+std::string FolderName(std::string path) {
+  if (path.empty()) return ".";
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    const std::size_t h = std::hash<ino_t>{}(id.Inode);
+    return h ^ (std::hash<dev_t>{}(id.Device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+};
+
+// The first eight bytes of a name as a number that orders as the bytes do, so that most
+// comparisons of names in a sort need not reach the names themselves.
+std::uint64_t OrderKey(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return key;
+}
+
+// The entries of a directory, "." and ".." left out: their names in one block, each ended with
+// a NUL, and for each its place there and its kind as the listing tells it (DT_UNKNOWN when it
+// does not). One block instead of a string each keeps large directories cheap to sort.
+struct Listing {
+  struct Entry {
+    std::uint64_t Key = 0;  // OrderKey of the name
+    std::uint32_t Offset = 0;
+    std::uint32_t Length = 0;
+    unsigned char Type = DT_UNKNOWN;
+  };
+  std::string Names;
+  std::vector<Entry> Entries;
+
+  std::string_view Name(const Entry& entry) const {
+    return std::string_view(Names.data() + entry.Offset, entry.Length);
+  }
+  const char* CName(const Entry& entry) const { return Names.data() + entry.Offset; }
+};
+
+// Reads a directory's listing straight through a buffer kept from one directory to the next;
+// false when the listing failed, with what was read before the failure kept.
+bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, Listing& listing) {
+  for (;;) {
+    const ssize_t n = ::getdents64(folder.Get(), buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      listing.Entries.push_back(
+          Listing::Entry{OrderKey(name), static_cast<std::uint32_t>(listing.Names.size()),
+                         static_cast<std::uint32_t>(name.size()), entry->d_type});
+      listing.Names.append(name.data(), name.size() + 1);
     }
   }
-  for (const Entry& entry : entries) {
-    if (!entry.MaybeDirectory) continue;
-    const std::string path = directory + entry.Name;
-    if (IsDirectory(path)) Search(path + "/", state);
-  }
 }
+
+// A directory on the current branch of the search, with the entries still to be searched below it.
+struct Folder {
+  UniqueFd Fd;  // closed while the folder lies far above the one being searched
+  FileIdentity Identity;
+  std::size_t PathLength = 0;  // of its path as walked, a leading part of the searched one's
+  Listing Below;
+  std::size_t Next = 0;
+};
+
+// A note and how many logs had been found before it.
+struct PendingNote {
+  std::size_t After = 0;
+  SearchNote Note;
+};
+
+class Search {
+ public:
+  Search(std::string_view pattern, const std::vector<FileIdentity>& runOutputs)
+      : pattern_(pattern), runOutputs_(runOutputs), buffer_(64 * 1024) {}
+
+  // Starts from the logs already listed, so that a name found again is noted, not listed twice.
+  void Seed(const TLogList& listed) {
+    for (std::size_t i = 0; i < listed.Count(); ++i)
+      found_.push_back(listed[i]);
+  }
+
+  void Run(const std::string& directory) {
+    UniqueFd root = OpenFolder(directory.empty() ? std::string_view(".") : directory);
+    if (!root.Valid()) {
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(directory));
+      return;
+    }
+    path_ = directory;
+    Enter(std::move(root));
+    while (!stack_.empty()) {
+      Folder& top = stack_.back();
+      if (top.Next == top.Below.Entries.size()) {
+        Leave();
+        continue;
+      }
+      const Listing::Entry& entry = top.Below.Entries[top.Next++];
+      // `top` is not used past this point: entering a folder may move the stack.
+      Descend(top.Fd.Get(), std::string(top.Below.Name(entry)), entry.Type);
+    }
+  }
+
+  // The logs in byte order of their names, the first found of equal names kept; the notes, each
+  // later one of a name among them, in the order found.
+  void Finish(TLogList& logFiles, std::vector<SearchNote>& notes) {
+    struct Place {
+      std::uint64_t Key;
+      std::size_t Found;
+    };
+    std::vector<Place> order(found_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      order[i] = Place{OrderKey(found_[i].Name), i};
+    std::stable_sort(order.begin(), order.end(), [this](const Place& a, const Place& b) {
+      if (a.Key != b.Key) return a.Key < b.Key;
+      return found_[a.Found].Name < found_[b.Found].Name;
+    });
+    std::vector<bool> later(found_.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      later[order[i].Found] = order[i].Key == order[i - 1].Key &&
+                              found_[order[i].Found].Name == found_[order[i - 1].Found].Name;
+    }
+
+    std::size_t next = 0;
+    const auto sameNamesUpTo = [&](std::size_t end) {
+      for (; next < end; ++next) {
+        if (later[next])
+          notes.push_back(
+              SearchNote{SearchNote::Kind::kSameName, found_[next].Path, found_[next].Identity});
+      }
+    };
+    for (PendingNote& pending : pending_) {
+      sameNamesUpTo(pending.After);
+      notes.push_back(std::move(pending.Note));
+    }
+    sameNamesUpTo(found_.size());
+
+    std::vector<LogEntry> listed;
+    listed.reserve(found_.size());
+    for (const Place& place : order)
+      if (!later[place.Found]) listed.push_back(std::move(found_[place.Found]));
+    logFiles.Assign(std::move(listed));
+  }
+
+ private:
+  void Note(SearchNote::Kind what, std::string path, FileIdentity identity = {}) {
+    pending_.push_back(PendingNote{found_.size(), SearchNote{what, std::move(path), identity}});
+  }
+
+  // Lists the directory whose path path_ holds (ending with "/") and takes its logs; true when
+  // directories may lie below it, and it is on the stack.
+  bool Enter(UniqueFd fd) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
+      return false;
+    }
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    // Met again through a second mount of the same directory: its logs are listed already, and
+    // searching it again could go round for ever.
+    if (!searched_.insert(identity).second) return false;
+
+    Listing listing;
+    if (!ListEntries(fd, buffer_, listing))
+      Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [&listing](const Listing::Entry& a, const Listing::Entry& b) {
+                if (a.Key != b.Key) return a.Key < b.Key;
+                return listing.Name(a) < listing.Name(b);
+              });
+
+    std::size_t below = 0;
+    for (const Listing::Entry& entry : listing.Entries) {
+      if (entry.Type != DT_DIR) {
+        std::string upper = UpperAscii(listing.Name(entry));
+        if (upper.find(pattern_) != std::string::npos)
+          Candidate(fd.Get(), listing.CName(entry), std::move(upper));
+      }
+      // Plain and special files are never searched; a link or an entry of unknown kind may
+      // lead to a directory.
+      if (entry.Type == DT_DIR || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
+        listing.Entries[below++] = entry;
+    }
+    if (below == 0) return false;
+    listing.Entries.resize(below);
+
+    stack_.push_back(Folder{std::move(fd), identity, path_.size(), std::move(listing), 0});
+    if (stack_.size() - firstOpen_ > kOpenFolderLimit) stack_[firstOpen_++].Fd.Reset();
+    return true;
+  }
+
+  void Candidate(int dirFd, const char* name, std::string upper) {
+    std::string path = path_ + name;
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, 0) != 0) {
+      // A file gone since the listing is nothing; a link to nothing names a log that cannot be
+      // opened, as does any entry the system cannot look at.
+      struct stat own {};
+      if (errno != ENOENT ||
+          (::fstatat(dirFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)))
+        Note(SearchNote::Kind::kCouldNotOpen, std::move(path));
+      return;
+    }
+    // Directories are searched, never listed; FIFOs, sockets and devices are no logs, and
+    // opening one could block or have effects.
+    if (!S_ISREG(st.st_mode)) return;
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    if (std::find(runOutputs_.begin(), runOutputs_.end(), identity) != runOutputs_.end()) {
+      Note(SearchNote::Kind::kRunOutput, std::move(path), identity);
+      return;
+    }
+    // The system's own answer to "may this process open it for reading" (modes, ACLs and
+    // security modules alike), for one call instead of an open and a close.
+    if (::faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) {
+      Note(SearchNote::Kind::kCouldNotOpen, std::move(path), identity);
+      return;
+    }
+    found_.push_back(LogEntry{std::move(upper), std::move(path), identity});
+  }
+
+  // An entry below the directory on top that may be a directory itself.
+  void Descend(int dirFd, const std::string& entryName, unsigned char type) {
+    const char* name = entryName.c_str();
+    struct stat st {};
+    bool link = type == DT_LNK;
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+      link = S_ISLNK(st.st_mode);
+      if (!link && !S_ISDIR(st.st_mode)) return;
+    }
+    if (link) {
+      // Not followed: a link could lead out of the source directory, or back into it.
+      if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+        Note(SearchNote::Kind::kDirectoryLink, path_ + entryName);
+      return;
+    }
+    UniqueFd fd(::openat(dirFd, name, kFolderFlags | O_NOFOLLOW));
+    if (!fd.Valid()) {
+      // Gone or replaced by a file since the listing: there is nothing to search.
+      if (errno != ENOENT && errno != ENOTDIR)
+        Note(SearchNote::Kind::kCouldNotSearch, path_ + entryName);
+      return;
+    }
+    const std::size_t length = path_.size();
+    path_ += entryName;
+    path_ += '/';
+    // A folder with nothing below it is done with at once: back to the one on top.
+    if (!Enter(std::move(fd))) path_.resize(length);
+  }
+
+  // Done with the folder on top: back to the one above it, reopened if it was closed.
+  void Leave() {
+    UniqueFd child = std::move(stack_.back().Fd);
+    stack_.pop_back();
+    firstOpen_ = std::min(firstOpen_, stack_.size());
+    while (!stack_.empty()) {
+      Folder& folder = stack_.back();
+      path_.resize(folder.PathLength);
+      if (folder.Fd.Valid()) return;
+      folder.Fd = Reopen(folder, child);
+      if (folder.Fd.Valid()) {
+        firstOpen_ = stack_.size() - 1;
+        return;
+      }
+      // Moved or removed while the search was below it: what is left of it cannot be reached.
+      if (folder.Next < folder.Below.Entries.size())
+        Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
+      child.Reset();
+      stack_.pop_back();
+      firstOpen_ = std::min(firstOpen_, stack_.size());
+    }
+  }
+
+  // The parent of the folder just searched, through its "..", or else by its path; only when it
+  // is still the same directory.
+  UniqueFd Reopen(const Folder& folder, const UniqueFd& child) const {
+    if (child.Valid()) {
+      UniqueFd up(::openat(child.Get(), "..", kFolderFlags));
+      if (SameFolder(up, folder.Identity)) return up;
+    }
+    UniqueFd again = OpenFolder(path_.empty() ? std::string_view(".") : path_);
+    if (SameFolder(again, folder.Identity)) return again;
+    return UniqueFd();
+  }
+
+  std::string_view pattern_;
+  const std::vector<FileIdentity>& runOutputs_;
+  std::vector<char> buffer_;          // for directory listings
+  std::string path_;                  // of the directory being searched, as walked, ending with "/"
+  std::vector<LogEntry> found_;       // in the order found, equal names included
+  std::vector<PendingNote> pending_;  // the other notes, in the order found
+  std::unordered_set<FileIdentity, IdentityHash> searched_;
+  std::vector<Folder> stack_;
+  std::size_t firstOpen_ = 0;  // stack_[firstOpen_..] hold open descriptors
+};
 
 }  // namespace
 
@@ -115,6 +412,16 @@ bool TLogList::Add(std::string name, std::string path, FileIdentity identity) {
   if (at != entries_.end() && at->Name == name) return false;
   entries_.insert(at, LogEntry{std::move(name), std::move(path), identity});
   return true;
+}
+
+void TLogList::Assign(std::vector<LogEntry> entries) {
+  const auto byName = [](const LogEntry& a, const LogEntry& b) { return a.Name < b.Name; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byName))
+    std::stable_sort(entries.begin(), entries.end(), byName);
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const LogEntry& a, const LogEntry& b) { return a.Name == b.Name; }),
+                entries.end());
+  entries_ = std::move(entries);
 }
 
 std::string LogNamePattern(std::string_view extension) {
@@ -153,20 +460,27 @@ std::string NoteLine(const SearchNote& note) {
 void FindLogs(const std::string& directory, std::string_view pattern,
               const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
               std::vector<SearchNote>& notes) {
-  SearchState state{pattern, runOutputs, logFiles, notes, {}};
-  Search(directory, state);
+  Search search(pattern, runOutputs);
+  search.Seed(logFiles);
+  search.Run(directory);
+  search.Finish(logFiles, notes);
+}
+
+int OpenRegularFile(std::string_view path) {
+  ShortPath at;
+  if (!Shorten(path, at)) return -1;
+  // Devices, FIFOs and sockets are never opened: opening some of them has effects or blocks.
+  struct stat st {};
+  if (::fstatat(at.Dir, at.Rest.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
+  UniqueFd fd(::openat(at.Dir, at.Rest.c_str(), kReadFlags));
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return fd.Release();
 }
 
 TDateTime FileDateTime(std::string_view path) {
-  std::string bounded;
-  CopyText(bounded, path, kPathLimit);
-  // Devices, FIFOs and sockets are never opened: opening some of them has effects or blocks.
-  struct stat st {};
-  if (::stat(bounded.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TDateTime(0.0);
-  const int fd = ::open(bounded.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return TDateTime(0.0);
-  const std::optional<std::time_t> written = RegularFileWriteTime(fd);
-  ::close(fd);
+  const UniqueFd fd(OpenRegularFile(path));
+  if (!fd.Valid()) return TDateTime(0.0);
+  const std::optional<std::time_t> written = RegularFileWriteTime(fd.Get());
   if (!written) return TDateTime(0.0);
 
   std::tm local{};

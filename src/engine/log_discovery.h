@@ -51,6 +51,8 @@ class TLogList {
   void Clear() { entries_.clear(); }
   // False when a log of that name is already listed.
   bool Add(std::string name, std::string path, FileIdentity identity = {});
+  // Replaces the list with these entries, sorted once; of equal names the earliest one stays.
+  void Assign(std::vector<LogEntry> entries);
   std::size_t Count() const { return entries_.size(); }
   const LogEntry& operator[](std::size_t index) const { return entries_[index]; }
 
@@ -62,13 +64,22 @@ class TLogList {
 // (one leading "." dropped); "LOG" when that is empty.
 std::string LogNamePattern(std::string_view extension);
 
-// Lists the logs of a directory path that ends with "/" and of every directory below it: the
-// regular files whose upper-cased name contains the pattern and that can be opened for reading.
-// A candidate that is one of runOutputs is not listed; it and everything else met and not listed
-// is noted, in the order found.
+// Adds to logFiles the logs of a directory path that ends with "/" and of every directory below
+// it: the regular files (or links to them) whose upper-cased name contains the pattern and that
+// can be opened for reading. A directory's own files come before the directories below it, depth
+// first, entries in byte order of their names; of equal upper-cased names the first found stays.
+// Links to directories are not followed. What is met and not listed is noted in the order found:
+// a later log of a listed name, a candidate that is one of runOutputs, a directory link, a
+// directory that cannot be listed (the given one included) and a log that cannot be opened.
+// FIFOs, sockets and devices are passed over without a note and never opened. Paths of any length
+// are searched; directory notes carry no trailing "/".
 void FindLogs(const std::string& directory, std::string_view pattern,
               const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
               std::vector<SearchNote>& notes);
+
+// Opens a regular file (or a link to one) for reading, whatever the length of its path; -1 for
+// anything else, without opening a FIFO or device. The caller closes the descriptor.
+int OpenRegularFile(std::string_view path);
 
 // Last-write date and time of a readable regular file in local time with even seconds, held within
 // 1980-01-01 .. 2107-12-31 23:59:58; 0 when the file cannot be opened or is not a regular file.
