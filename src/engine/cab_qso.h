@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/output_files.h"
+#include "engine/strfcns.h"
+#include "engine/text_scan.h"
 #include "platform/datetime.h"
 
 namespace harvane {
@@ -30,7 +33,7 @@ std::string_view QsoErrorMessage(int result);
 
 class TCabQso {
  public:
-  static constexpr std::size_t kLineBufferSize = 102;
+  static constexpr std::size_t kLineBufferSize = kQsoLineBufferSize;
 
   TCabQso(OutputFiles& outputs, const std::string& period1Path, const std::string& period2Path,
           const std::string& period3Path, int processIndex, bool includeMode, bool separateFiles,
@@ -46,7 +49,8 @@ class TCabQso {
 
   void SetLine(std::string_view rawLine);
   int Classify();
-  void Process();
+  // Classifies the line, writes it where it belongs and returns the result of Classify.
+  int Process();
   int OutputIndex(int result) const;
   void WriteError(int result);
 
@@ -60,6 +64,11 @@ class TCabQso {
   };
   void SetPeriod(int index, TDateTime start, TDateTime end);
   void UpdateLimits();
+  std::string_view Field(std::size_t index) const {
+    return {lineBuffer_ + fields_.Start[index],
+            static_cast<std::size_t>(fields_.End[index] - fields_.Start[index])};
+  }
+  std::optional<std::int64_t> QsoTime(std::string_view date, std::string_view time);
 
   OutputFiles& outputs_;
   char lineBuffer_[kLineBufferSize] = {};
@@ -78,12 +87,14 @@ class TCabQso {
   std::int64_t overrunMs_ = 0;
   std::int64_t startMs_[3] = {};
   std::int64_t endMs_[3] = {};
-  static constexpr std::size_t kFieldCount = 11;
   // The first eleven fields of the stored line, found by SetLine: cut at every ':' and ' '.
-  std::size_t fieldStart_[kFieldCount] = {};
-  std::size_t fieldEnd_[kFieldCount] = {};
-  std::size_t fieldCount_ = 0;
-  std::string_view fields_[kFieldCount];
+  QsoFields fields_;
+  // The last yyyy-mm-dd date read and its day in milliseconds: a log's QSOs mostly share a date.
+  char cachedDate_[10] = {};
+  std::int64_t cachedDayMs_ = -1;
+  // A written QSO line is composed here; it is at most a collapsed line and a band long, and the
+  // copies write whole 16-byte chunks.
+  char outLine_[kQsoLineLimit + 48] = {};
 };
 
 }  // namespace harvane
