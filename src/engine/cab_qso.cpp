@@ -165,7 +165,29 @@ void TCabQso::SetOverrunMinutes(int minutes) {
 }
 
 void TCabQso::SetLine(std::string_view rawLine) {
+  // Nearly every QSO line is plain: its fields are read where they stand and the collapsed line is
+  // made only for an errors record.
+  if (rawLine.size() <= kQsoLineLimit) {
+    std::memcpy(rawBuffer_, rawLine.data(), rawLine.size());
+    rawLength_ = rawLine.size();
+    if (SplitPlainQsoLine(rawBuffer_, rawLength_, fields_)) {
+      fieldText_ = rawBuffer_;
+      lineReady_ = false;
+      return;
+    }
+  }
   lineLength_ = CollapseQsoLine(rawLine, lineBuffer_, fields_);
+  fieldText_ = lineBuffer_;
+  lineReady_ = true;
+}
+
+std::string_view TCabQso::Line() const {
+  if (!lineReady_) {
+    QsoFields same;
+    lineLength_ = CollapseQsoLine({rawBuffer_, rawLength_}, lineBuffer_, same);
+    lineReady_ = true;
+  }
+  return {lineBuffer_, lineLength_};
 }
 
 std::optional<std::int64_t> TCabQso::QsoTime(std::string_view date, std::string_view time) {
@@ -193,7 +215,7 @@ std::optional<std::int64_t> TCabQso::QsoTime(std::string_view date, std::string_
 }
 
 int TCabQso::Classify() {
-  if (fields_.Count < QsoFields::kMax) return kQsoIncomplete;
+  if (fields_.Count < kFieldCount) return kQsoIncomplete;
 
   const std::optional<std::int64_t> when = QsoTime(Field(3), Field(4));
   if (!when) return kQsoInvalidDateTime;
@@ -239,8 +261,11 @@ int TCabQso::Process() {
   // Band or frequency, the mode, then date, time and the contact's six fields, each followed by
   // one blank. Fields are copied in whole 16-byte chunks: both buffers have room past their ends.
   char* out = outLine_;
-  const auto put = [&out](const char* from, std::size_t size) {
-    for (std::size_t j = 0; j < size; j += 16)
+  const auto put = [this, &out](std::size_t field) {
+    const char* from = fieldText_ + fields_.Start(field);
+    const std::size_t size = fields_.End(field) - fields_.Start(field);
+    std::memcpy(out, from, 16);
+    for (std::size_t j = 16; j < size; j += 16)
       std::memcpy(out + j, from + j, 16);
     out += size;
     *out++ = ' ';
@@ -250,10 +275,10 @@ int TCabQso::Process() {
     std::memcpy(out, label.Text, sizeof label.Text);
     out += label.Size;
   } else {
-    put(lineBuffer_ + fields_.Start[1], fields_.End[1] - fields_.Start[1]);
+    put(1);
   }
-  for (std::size_t i = includeMode_ ? 2 : 3; i < QsoFields::kMax; ++i)
-    put(lineBuffer_ + fields_.Start[i], fields_.End[i] - fields_.Start[i]);
+  for (std::size_t i = includeMode_ ? 2 : 3; i < kFieldCount; ++i)
+    put(i);
   out[-1] = '\r';
   *out++ = '\n';
   outputs_.Append(outIds_[OutputIndex(result)],

@@ -38,6 +38,8 @@ class TCabQso {
   TCabQso(OutputFiles& outputs, const std::string& period1Path, const std::string& period2Path,
           const std::string& period3Path, int processIndex, bool includeMode, bool separateFiles,
           bool convertKHz);
+  TCabQso(const TCabQso&) = delete;
+  TCabQso& operator=(const TCabQso&) = delete;
 
   void SetErrorsPath(const std::string& path);
   void SetLogName(std::string_view path);
@@ -54,7 +56,8 @@ class TCabQso {
   int OutputIndex(int result) const;
   void WriteError(int result);
 
-  std::string_view Line() const { return {lineBuffer_, lineLength_}; }
+  // The stored line: blanks collapsed, at most 100 characters.
+  std::string_view Line() const;
   int Band() const { return band_; }
 
  private:
@@ -65,14 +68,19 @@ class TCabQso {
   void SetPeriod(int index, TDateTime start, TDateTime end);
   void UpdateLimits();
   std::string_view Field(std::size_t index) const {
-    return {lineBuffer_ + fields_.Start[index],
-            static_cast<std::size_t>(fields_.End[index] - fields_.Start[index])};
+    return {fieldText_ + fields_.Start(index), fields_.End(index) - fields_.Start(index)};
   }
   std::optional<std::int64_t> QsoTime(std::string_view date, std::string_view time);
 
   OutputFiles& outputs_;
-  char lineBuffer_[kLineBufferSize] = {};
-  std::size_t lineLength_ = 0;
+  // A plain line (see SplitPlainQsoLine) is kept as it came and collapsed only when asked for; its
+  // fields are the same in both.
+  char rawBuffer_[kLineBufferSize] = {};
+  std::size_t rawLength_ = 0;
+  mutable char lineBuffer_[kLineBufferSize] = {};
+  mutable std::size_t lineLength_ = 0;
+  mutable bool lineReady_ = true;
+  const char* fieldText_ = lineBuffer_;
   std::string record_;
   std::string logName_;
   OutputFiles::OutputId outIds_[3] = {};
@@ -89,6 +97,7 @@ class TCabQso {
   std::int64_t endMs_[3] = {};
   // The first eleven fields of the stored line, found by SetLine: cut at every ':' and ' '.
   QsoFields fields_;
+  static constexpr std::size_t kFieldCount = QsoFields::kMax;
   // The last yyyy-mm-dd date read and its day in milliseconds: a log's QSOs mostly share a date.
   char cachedDate_[10] = {};
   std::int64_t cachedDayMs_ = -1;

@@ -56,9 +56,9 @@ std::size_t CollapseQsoLineScalar(std::string_view source, char* line, QsoFields
       if (!inField) {
         inField = true;
         counted = found < QsoFields::kMax;
-        if (counted) fields.Start[found++] = mark(first);
+        if (counted) fields.Bound[2 * found++] = mark(first);
       }
-      if (counted) fields.End[found - 1] = mark(count);
+      if (counted) fields.Bound[2 * found - 1] = mark(count);
       blankAllowed = true;
       continue;
     }
@@ -79,9 +79,9 @@ std::size_t CollapseQsoLineScalar(std::string_view source, char* line, QsoFields
         if (!inField) {
           inField = true;
           counted = found < QsoFields::kMax;
-          if (counted) fields.Start[found++] = mark(count);
+          if (counted) fields.Bound[2 * found++] = mark(count);
         }
-        if (counted) fields.End[found - 1] = mark(count + 1);
+        if (counted) fields.Bound[2 * found - 1] = mark(count + 1);
       }
     }
     line[count++] = c;
@@ -93,6 +93,33 @@ std::size_t CollapseQsoLineScalar(std::string_view source, char* line, QsoFields
   }
   fields.Count = found;
   return count;
+}
+
+bool SplitPlainQsoLineScalar(const char* raw, std::size_t size, QsoFields& fields) {
+  if (size > kQsoLineLimit) return false;
+  std::size_t end = size;
+  while (end > 0 && (raw[end - 1] == '\n' || raw[end - 1] == '\r'))
+    --end;
+  std::size_t found = 0;
+  bool inField = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = raw[i];
+    if (c == ' ' || c == ':') {
+      if (inField && found <= QsoFields::kMax)
+        fields.Bound[2 * found - 1] = static_cast<std::uint8_t>(i);
+      inField = false;
+    } else if (c >= '\t' && c <= '\r') {
+      return false;
+    } else if (!inField) {
+      inField = true;
+      if (found < QsoFields::kMax) fields.Bound[2 * found] = static_cast<std::uint8_t>(i);
+      ++found;
+    }
+  }
+  if (inField && found <= QsoFields::kMax)
+    fields.Bound[2 * found - 1] = static_cast<std::uint8_t>(end);
+  fields.Count = std::min(found, QsoFields::kMax);
+  return true;
 }
 
 #if HARVANE_SSE2_SCANS
@@ -122,6 +149,48 @@ void MaskBlock(const char* p, std::uint64_t& blanks, std::uint64_t& lineEnds) {
     blanks |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab))) << (16 * k);
     lineEnds |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))) << (16 * k);
   }
+}
+
+// For each byte value, the positions of its set bits packed in bytes from the lowest up, and
+// their number.
+struct BitPositions {
+  std::uint64_t Packed[256];
+  std::uint8_t Count[256];
+};
+
+constexpr BitPositions kBitPositions = [] {
+  BitPositions table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    unsigned count = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if ((value >> bit) & 1u) table.Packed[value] |= std::uint64_t{bit} << (8 * count++);
+    }
+    table.Count[value] = static_cast<std::uint8_t>(count);
+  }
+  return table;
+}();
+
+// Stores the starts and ends of the first fields of a line of the given length from the 128-bit
+// mask of its separators, which has every bit from the length on set.
+void FieldsOfSeparators(const std::uint64_t sep[2], std::size_t length, QsoFields& fields) {
+  const std::uint64_t in0 = ~sep[0];
+  const std::uint64_t in1 = ~sep[1];
+  // Every change between separator and field is a start or an end, in turn; they are read a byte
+  // of the mask at a time, eight positions stored at once (bytes are little-endian on x86).
+  const std::uint64_t change[2] = {in0 ^ (in0 << 1), in1 ^ ((in1 << 1) | (in0 >> 63))};
+  std::uint8_t bound[2 * 64 + 8] = {};
+  std::size_t n = 0;
+  for (std::size_t w = 0; w <= length / 64; ++w) {
+    std::uint64_t offset = 0x4040404040404040ULL * w;
+    for (std::uint64_t m = change[w]; m != 0; m >>= 8) {
+      const std::uint64_t at = kBitPositions.Packed[m & 0xffu] + offset;
+      std::memcpy(bound + n, &at, sizeof at);
+      n += kBitPositions.Count[m & 0xffu];
+      offset += 0x0808080808080808ULL;
+    }
+  }
+  std::memcpy(fields.Bound, bound, sizeof fields.Bound);
+  fields.Count = std::min(n / 2, QsoFields::kMax);
 }
 
 // The collapse: 64 bytes are classified at once, and the runs of kept bytes between the dropped
@@ -189,25 +258,57 @@ void SplitSse2(const char* line, std::size_t length, QsoFields& fields) {
   } else {
     sep[1] |= ~0ULL << (length - 64);
   }
-  const std::uint64_t in0 = ~sep[0];
-  const std::uint64_t in1 = ~sep[1];
-  const std::uint64_t before1 = (in1 << 1) | (in0 >> 63);
-  const std::uint64_t starts[2] = {in0 & ~(in0 << 1), in1 & ~before1};
-  const std::uint64_t ends[2] = {sep[0] & (in0 << 1), sep[1] & before1};
-  std::size_t found = 0;
-  for (unsigned w = 0; w < 2; ++w) {
-    for (std::uint64_t m = starts[w]; m != 0 && found < QsoFields::kMax; m &= m - 1)
-      fields.Start[found++] = static_cast<std::uint8_t>(64 * w + std::countr_zero(m));
-  }
-  std::size_t closed = 0;
-  for (unsigned w = 0; w < 2; ++w) {
-    for (std::uint64_t m = ends[w]; m != 0 && closed < found; m &= m - 1)
-      fields.End[closed++] = static_cast<std::uint8_t>(64 * w + std::countr_zero(m));
-  }
-  fields.Count = found;
+  FieldsOfSeparators(sep, length, fields);
 }
 
 }  // namespace
+
+bool SplitPlainQsoLineSse2(const char* raw, std::size_t size, QsoFields& fields) {
+  if (size > kQsoLineLimit) return false;
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i colon = _mm_set1_epi8(':');
+  // Bytes 9 to 13 (tab, line feed, vertical tab, form feed, carriage return) in one compare.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 9));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 5));
+  std::uint64_t sep[2] = {0, 0};
+  std::uint64_t odd[2] = {0, 0};
+  for (unsigned k = 0; 16 * k < size; ++k) {
+    const __m128i v = Load16(raw + 16 * k);
+    sep[k / 4] |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, colon)))
+                  << (16 * (k % 4));
+    odd[k / 4] |= Bits(_mm_cmplt_epi8(_mm_add_epi8(v, shift), below)) << (16 * (k % 4));
+  }
+  std::uint64_t past[2];
+  if (size < 64) {
+    past[0] = ~0ULL << size;
+    past[1] = ~0ULL;
+  } else {
+    past[0] = 0;
+    past[1] = ~0ULL << (size - 64);
+  }
+  odd[0] &= ~past[0];
+  odd[1] &= ~past[1];
+  if ((odd[0] | odd[1]) != 0) {
+    // Only line ends at the very end are allowed: they and the bytes past the line must be all the
+    // bits from some position up, and each of them a line feed or carriage return.
+    const std::uint64_t tail0 = odd[0] | past[0];
+    const std::uint64_t tail1 = odd[1] | past[1];
+    const std::uint64_t lead0 = ~tail0;
+    const std::uint64_t lead1 = ~tail1;
+    const bool suffix =
+        lead1 == 0 ? (lead0 & (lead0 + 1)) == 0 : lead0 == ~0ULL && (lead1 & (lead1 + 1)) == 0;
+    if (!suffix) return false;
+    for (unsigned w = 0; w < 2; ++w) {
+      for (std::uint64_t m = odd[w]; m != 0; m &= m - 1) {
+        const char c = raw[64 * w + std::countr_zero(m)];
+        if (c != '\n' && c != '\r') return false;
+      }
+    }
+  }
+  const std::uint64_t all[2] = {sep[0] | odd[0] | past[0], sep[1] | odd[1] | past[1]};
+  FieldsOfSeparators(all, size, fields);
+  return true;
+}
 
 std::size_t FindPieceBreakSse2(const char* p, std::size_t n) {
   const __m128i lf = _mm_set1_epi8('\n');
