@@ -14,7 +14,6 @@ namespace harvane {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
-constexpr char kEndOfFile = 26;
 
 }  // namespace
 
