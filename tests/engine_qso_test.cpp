@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/date_conversion.h"
 #include "engine/output_files.h"
 #include "engine/strfcns.h"
+#include "engine/text_scan.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -519,6 +521,199 @@ TEST(TCabQsoSetLine, MatchesCollapsingThenCuttingThenSplitting) {
   EXPECT_FALSE(expectedOut.empty());
   EXPECT_EQ(ReadFile(out), expectedOut);
   EXPECT_EQ(ReadFile(errors), expectedErrors);
+}
+
+// The plain reference for a QSO line: CollapseBlanks, the cut at 100 and the split at ' ' and ':'.
+struct SplitLine {
+  std::string line;
+  std::vector<std::string> fields;  // the first eleven
+};
+
+SplitLine ReferenceSplit(const std::string& raw) {
+  SplitLine split;
+  CollapseBlanks(split.line, raw, kQsoLineLimit);
+  split.line.resize(std::min(split.line.size(), kQsoLineLimit));
+  std::string field;
+  for (const char c : split.line + " ") {
+    if (c != ' ' && c != ':') {
+      field += c;
+    } else if (!field.empty()) {
+      if (split.fields.size() < QsoFields::kMax) split.fields.push_back(field);
+      field.clear();
+    }
+  }
+  return split;
+}
+
+std::vector<std::string> FieldTexts(const char* text, const QsoFields& fields) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < fields.Count; ++i)
+    texts.emplace_back(text + fields.Start(i), fields.End(i) - fields.Start(i));
+  return texts;
+}
+
+using CollapseForm = std::size_t (*)(std::string_view, char*, QsoFields&);
+using PlainForm = bool (*)(const char*, std::size_t, QsoFields&);
+
+// Lines of every length up to 300 built from tokens and separators that meet at every place of the
+// 16- and 64-byte blocks the fast forms work in: long runs of blanks and tabs, line ends inside
+// runs and fields, colons, the control characters next to tab and line feed.
+std::vector<std::string> GeneratedLines() {
+  const std::vector<std::string> tokens = {
+      "QSO",  "14025", "7000", "CW",   "2011-08-20",         "1201",      "x\ty",
+      "A",    "599",   "\x0b", "\x0c", std::string(40, 'L'), "\xe9t\xe9", "0",
+      "K1AB", "\r",    "Z\nZ", "\x1a", std::string(70, 'M'), "\0",        "-"};
+  const std::vector<std::string> separators = {
+      " ",        "  ", ":",    " : ", "\t",  " \t ", "\r", "\n",
+      " \r\n ",   "::", "\t\t", " \n", "\r ", "\n\t", ": ", std::string(60, ' '),
+      "\t \r\n\t"};
+  unsigned state = 20110820;
+  const auto next = [&state](std::size_t n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::size_t>((state >> 16) % n);
+  };
+  std::vector<std::string> lines = {"",
+                                    " ",
+                                    "\n",
+                                    "QSO:",
+                                    "   QSO:  ",
+                                    std::string(100, 'A'),
+                                    std::string(101, 'A'),
+                                    std::string(300, ' ') + "A B"};
+  for (int i = 0; i < 30000; ++i) {
+    std::string raw = next(3) == 0 ? "  QSO:" : "QSO:";
+    const std::size_t count = next(24);
+    for (std::size_t t = 0; t < count && raw.size() < 300; ++t) {
+      raw += separators[next(separators.size())];
+      raw += tokens[next(tokens.size())];
+    }
+    if (next(2) == 0) raw += next(2) == 0 ? "\r\n" : "\n";
+    lines.push_back(raw);
+  }
+  return lines;
+}
+
+// Each form the build has, beside the one it chose.
+std::vector<std::pair<const char*, CollapseForm>> CollapseForms() {
+  std::vector<std::pair<const char*, CollapseForm>> forms = {{"scalar", CollapseQsoLineScalar}};
+#if HARVANE_SSE2_SCANS
+  forms.emplace_back("SSE2", CollapseQsoLineSse2);
+#endif
+  return forms;
+}
+
+std::vector<std::pair<const char*, PlainForm>> PlainForms() {
+  std::vector<std::pair<const char*, PlainForm>> forms = {{"scalar", SplitPlainQsoLineScalar}};
+#if HARVANE_SSE2_SCANS
+  forms.emplace_back("SSE2", SplitPlainQsoLineSse2);
+#endif
+  return forms;
+}
+
+TEST(QsoLineScan, EveryCollapseFormMatchesCollapseBlanksAndTheSplit) {
+  for (const std::string& raw : GeneratedLines()) {
+    const SplitLine expected = ReferenceSplit(raw);
+    for (const auto& [name, collapse] : CollapseForms()) {
+      // Stale bytes in the buffer and in the fields must not show through.
+      char line[kQsoLineBufferSize];
+      std::memset(line, 'S', sizeof line);
+      QsoFields fields;
+      std::memset(fields.Bound, 99, sizeof fields.Bound);
+      fields.Count = 42;
+      const std::size_t length = collapse(raw, line, fields);
+      ASSERT_EQ(std::string(line, length), expected.line)
+          << name << " " << ::testing::PrintToString(raw);
+      ASSERT_EQ(FieldTexts(line, fields), expected.fields)
+          << name << " " << ::testing::PrintToString(raw);
+    }
+  }
+}
+
+TEST(QsoLineScan, PlainLinesAreSplitInPlaceAndEveryOtherLineIsLeftToTheCollapse) {
+  std::size_t plain = 0;
+  for (const std::string& raw : GeneratedLines()) {
+    if (raw.size() > kQsoLineLimit) continue;
+    // Plain: no tab, vertical tab or form feed, and line ends only at the very end.
+    const std::size_t body = raw.find_last_not_of("\r\n") + 1;
+    const bool expectPlain =
+        raw.substr(0, body).find_first_of("\t\n\x0b\x0c\r") == std::string::npos;
+    const SplitLine expected = ReferenceSplit(raw);
+    for (const auto& [name, split] : PlainForms()) {
+      char buffer[kQsoLineBufferSize];
+      std::memset(buffer, '\t', sizeof buffer);
+      std::memcpy(buffer, raw.data(), raw.size());
+      QsoFields fields;
+      ASSERT_EQ(split(buffer, raw.size(), fields), expectPlain)
+          << name << " " << ::testing::PrintToString(raw);
+      if (expectPlain) {
+        ASSERT_EQ(FieldTexts(buffer, fields), expected.fields)
+            << name << " " << ::testing::PrintToString(raw);
+      }
+    }
+    plain += expectPlain;
+  }
+  EXPECT_GT(plain, 1000u);
+}
+
+TEST(TCabQsoSetLine, LinesAboveAHundredBytesAndUnusualLinesTakeTheSameRoad) {
+  // The stored line and the classification do not depend on which road SetLine took.
+  OutputFiles outputs;
+  TCabQso qso(outputs, "", "", "", 0, true, true, true);
+  SetPeriods(qso);
+  const std::string base = "QSO: 7025 CW 2011-08-20 1300 CALLA 5 ALPHA CALLB 17 BRAVO";
+  const std::vector<std::string> lines = {
+      base + "\n",
+      base + std::string(100 - base.size(), ' '),
+      base + std::string(101 - base.size(), ' '),
+      base + "\r\r\n",
+      "QSO: 7025 CW 2011-08-20\r 1300 CALLA 5 ALPHA CALLB 17 BRAVO\n",
+      "QSO: 7025 CW 2011-08-20 1300 CALLA 5 ALPHA CALLB 17 BRAVO\t\n",
+      "QSO: 7025 CW 2011-08-20 1300 CALLA 5 ALPHA CALLB 17 BRAVO \x0b\n",
+  };
+  for (const std::string& raw : lines) {
+    qso.SetLine(raw);
+    EXPECT_EQ(std::string(qso.Line()), ReferenceSplit(raw).line) << ::testing::PrintToString(raw);
+    EXPECT_EQ(qso.Classify(), 1) << ::testing::PrintToString(raw);
+  }
+}
+
+TEST(TCabQsoProcess, ReturnsTheResultOfClassify) {
+  TempDir dir;
+  OutputFiles outputs;
+  TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", 2, true, true, true);
+  qso.SetErrorsPath(dir / "errors.txt");
+  SetPeriods(qso);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {Qso("7025", "2011-08-20", "1300"), 1},        {Qso("7025", "2011-08-20", "2100"), 2},
+      {Qso("7025", "2011-08-20", "1800"), 0},        {Qso("7000", "2011-08-20", "1300"), -2},
+      {Qso("7025", "2011-08-20", "1300", " A"), -1}, {Qso("7025", "2011-08-20", "2500"), -3},
+  };
+  for (const auto& [line, result] : cases) {
+    qso.SetLine(line);
+    EXPECT_EQ(qso.Process(), result) << line;
+  }
+}
+
+TEST(TCabQsoClassify, ADateSeenBeforeGivesTheSameMomentAsAFreshOne) {
+  // Consecutive lines share their date; the remembered day must not leak into other dates, times
+  // or forms.
+  OutputFiles outputs;
+  TCabQso qso(outputs, "", "", "", 0, true, true, true);
+  SetPeriods(qso);
+  const std::vector<std::pair<std::string, int>> sequence = {
+      {Qso("7025", "2011-08-20", "1300"), 1},  {Qso("7025", "2011-08-20", "2100"), 2},
+      {Qso("7025", "2011-08-20", "2400"), -3}, {Qso("7025", "2011-08-20", "1360"), -3},
+      {Qso("7025", "2011-08-20", "13h0"), -3}, {Qso("7025", "2011-08-20", "130"), -3},
+      {Qso("7025", "2011-08-21", "0500"), 3},  {Qso("7025", "2011-08-20", "0500"), 0},
+      {Qso("7025", "2011-02-30", "1300"), -3}, {Qso("7025", "2011-02-30", "1300"), -3},
+      {Qso("7025", "2011-08-20", "1559"), 1},  {Qso("7025", "20110820", "1300"), 0},
+      {Qso("7025", "2011-08-20", "1200"), 1},  {Qso("7025", "2011-08-2x", "1200"), -3},
+      {Qso("7025", "2011-08-20", "1200"), 1},
+  };
+  for (const auto& [line, result] : sequence) {
+    qso.SetLine(line);
+    EXPECT_EQ(qso.Classify(), result) << line;
+  }
 }
 
 }  // namespace

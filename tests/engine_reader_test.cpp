@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/log_reader.h"
+#include "engine/text_scan.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -198,6 +199,35 @@ TEST(LogReader, ReopeningStartsTheNextFileAfresh) {
   ASSERT_TRUE(reader.Open(dir / "b.log"));
   ASSERT_TRUE(reader.NextPiece(piece));
   EXPECT_EQ(piece, "second\n");
+}
+
+TEST(PieceBreakScan, EveryFormFindsTheFirstLineEndOrByte26) {
+  using Form = std::size_t (*)(const char*, std::size_t);
+  std::vector<std::pair<const char*, Form>> forms = {{"scalar", FindPieceBreakScalar}};
+#if HARVANE_SSE2_SCANS
+  forms.emplace_back("SSE2", FindPieceBreakSse2);
+#endif
+  std::mt19937 random(148);
+  // Breaks placed at every offset of the 16-byte loads, and bytes beyond the stretch that must not
+  // count: the scans may read them.
+  const char breaks[] = {'\n', '\r', 26};
+  const char others[] = {'a', ' ', '\t', '\0', '\x0b', '\x1b', '\xff', '\x8a', '\x8d', '\x9a'};
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = random() % 200;
+    std::vector<char> bytes(n + kScanOverread);
+    for (char& c : bytes)
+      c = random() % 8 == 0 ? breaks[random() % 3] : others[random() % 10];
+    if (random() % 4 == 0) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == 26) bytes[i] = 'a';
+    }
+    std::size_t expected = 0;
+    while (expected < n && bytes[expected] != '\n' && bytes[expected] != '\r' &&
+           bytes[expected] != 26)
+      ++expected;
+    for (const auto& [name, find] : forms)
+      ASSERT_EQ(find(bytes.data(), n), expected) << name << " length " << n;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "engine/cab_qso.h"
 
-#include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -15,6 +13,31 @@ namespace harvane {
 namespace {
 
 constexpr std::int64_t kMsPerMinute = 60000;
+
+// The band as a QSO file line begins with it, blank included, in four bytes copied at once.
+struct BandLabel {
+  char Text[4];
+  std::size_t Size;
+};
+
+BandLabel LabelOf(int band) {
+  switch (band) {
+    case 160:
+      return {{'1', '6', '0', ' '}, 4};
+    case 80:
+      return {{'8', '0', ' ', ' '}, 3};
+    case 40:
+      return {{'4', '0', ' ', ' '}, 3};
+    case 20:
+      return {{'2', '0', ' ', ' '}, 3};
+    case 15:
+      return {{'1', '5', ' ', ' '}, 3};
+    case 10:
+      return {{'1', '0', ' ', ' '}, 3};
+    default:
+      return {{' ', ' ', ' ', ' '}, 0};
+  }
+}
 
 }  // namespace
 
@@ -142,83 +165,59 @@ void TCabQso::SetOverrunMinutes(int minutes) {
 }
 
 void TCabQso::SetLine(std::string_view rawLine) {
-  // Blanks are collapsed as CollapseBlanks does and the line is cut at 100 characters; the fields
-  // of the stored line are found in the same pass. This runs for every QSO line, so runs of
-  // ordinary characters are copied in a tight loop and only the separators take the slow road.
-  enum : unsigned char { kOrdinary, kTab, kBlank, kLineEnd, kColon };
-  static constexpr auto kClass = [] {
-    std::array<unsigned char, 256> table{};
-    table['\t'] = kTab;
-    table[' '] = kBlank;
-    table['\n'] = table['\r'] = kLineEnd;
-    table[':'] = kColon;
-    return table;
-  }();
-  const auto kindOf = [](char c) { return kClass[static_cast<unsigned char>(c)]; };
-
-  const char* p = rawLine.data();
-  const char* const end = p + rawLine.size();
-  char* const out = lineBuffer_;
-  std::size_t count = 0;
-  std::size_t fields = 0;
-  bool blankAllowed = true;
-  bool inField = false;  // the last kept character belongs to a field (not ' ' or ':')
-  bool counted = false;  // that field is one of the first eleven
-  while (p < end && count < kQsoLineLimit) {
-    if (kindOf(*p) == kOrdinary) {
-      const char* const stop = p + std::min<std::size_t>(end - p, kQsoLineLimit - count);
-      const std::size_t first = count;
-      while (p < stop && kindOf(*p) == kOrdinary)
-        out[count++] = *p++;
-      if (!inField) {
-        inField = true;
-        counted = fields < kFieldCount;
-        if (counted) fieldStart_[fields++] = first;
-      }
-      if (counted) fieldEnd_[fields - 1] = count;
-      blankAllowed = true;
-      continue;
-    }
-    const char c = *p++;
-    const unsigned char kind = kindOf(c);
-    if (kind == kLineEnd) continue;
-    if (kind == kColon) {
-      blankAllowed = true;
-      inField = false;
-    } else if (!blankAllowed) {
-      continue;
-    } else {
-      blankAllowed = false;
-      if (kind == kBlank) {
-        inField = false;
-      } else {
-        // A kept tab separates nothing: it belongs to the field around it.
-        if (!inField) {
-          inField = true;
-          counted = fields < kFieldCount;
-          if (counted) fieldStart_[fields++] = count;
-        }
-        if (counted) fieldEnd_[fields - 1] = count + 1;
-      }
-    }
-    out[count++] = c;
-    if (kind == kBlank || kind == kTab) {
-      // The rest of a run of blanks, tabs and line ends is dropped whole.
-      while (p < end && kindOf(*p) != kOrdinary && kindOf(*p) != kColon)
-        ++p;
+  // Nearly every QSO line is plain: its fields are read where they stand and the collapsed line is
+  // made only for an errors record.
+  if (rawLine.size() <= kQsoLineLimit) {
+    std::memcpy(rawBuffer_, rawLine.data(), rawLine.size());
+    rawLength_ = rawLine.size();
+    if (SplitPlainQsoLine(rawBuffer_, rawLength_, fields_)) {
+      fieldText_ = rawBuffer_;
+      lineReady_ = false;
+      return;
     }
   }
-  lineLength_ = count;
-  fieldCount_ = fields;
+  lineLength_ = CollapseQsoLine(rawLine, lineBuffer_, fields_);
+  fieldText_ = lineBuffer_;
+  lineReady_ = true;
+}
+
+std::string_view TCabQso::Line() const {
+  if (!lineReady_) {
+    QsoFields same;
+    lineLength_ = CollapseQsoLine({rawBuffer_, rawLength_}, lineBuffer_, same);
+    lineReady_ = true;
+  }
+  return {lineBuffer_, lineLength_};
+}
+
+std::optional<std::int64_t> TCabQso::QsoTime(std::string_view date, std::string_view time) {
+  const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+  const bool hhmm = time.size() == 4 && digit(time[0]) < 10 && digit(time[1]) < 10 &&
+                    digit(time[2]) < 10 && digit(time[3]) < 10;
+  if (!hhmm || date.size() != 10) return QsoMilliseconds(date, time);
+  const unsigned hour = digit(time[0]) * 10 + digit(time[1]);
+  const unsigned minute = digit(time[2]) * 10 + digit(time[3]);
+  const std::int64_t timeMs = (hour * 60LL + minute) * kMsPerMinute;
+  if (cachedDayMs_ >= 0 && std::memcmp(date.data(), cachedDate_, sizeof cachedDate_) == 0) {
+    if (hour > 23 || minute > 59) return std::nullopt;
+    return cachedDayMs_ + timeMs;
+  }
+  const std::optional<std::int64_t> when = QsoMilliseconds(date, time);
+  // Only a date of digits in the yyyy-mm-dd places is kept: its day does not depend on the time.
+  bool digits = date[4] == '-' && date[7] == '-';
+  for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    digits = digits && digit(date[i]) < 10;
+  if (when && digits && hour <= 23 && minute <= 59) {
+    std::memcpy(cachedDate_, date.data(), sizeof cachedDate_);
+    cachedDayMs_ = *when - timeMs;
+  }
+  return when;
 }
 
 int TCabQso::Classify() {
-  if (fieldCount_ < kFieldCount) return kQsoIncomplete;
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    fields_[i] = std::string_view(lineBuffer_ + fieldStart_[i], fieldEnd_[i] - fieldStart_[i]);
-  }
+  if (fields_.Count < kFieldCount) return kQsoIncomplete;
 
-  const std::optional<std::int64_t> when = QsoMilliseconds(fields_[3], fields_[4]);
+  const std::optional<std::int64_t> when = QsoTime(Field(3), Field(4));
   if (!when) return kQsoInvalidDateTime;
 
   const std::int64_t t = *when;
@@ -230,7 +229,16 @@ int TCabQso::Classify() {
     }
   }
 
-  band_ = BandOfKHz(LeadingInteger(fields_[1]));
+  // A frequency of plain digits, as nearly all are, is read here; anything else the long way.
+  const std::string_view frequency = Field(1);
+  long long kHz = 0;
+  std::size_t i = 0;
+  if (frequency.size() <= 9) {
+    for (; i < frequency.size() && frequency[i] >= '0' && frequency[i] <= '9'; ++i)
+      kHz = kHz * 10 + (frequency[i] - '0');
+  }
+  if (i == 0) kHz = LeadingInteger(frequency);
+  band_ = BandOfKHz(kHz);
   if (band_ == 0) result = kQsoOutOfBand;
   return result;
 }
@@ -241,35 +249,41 @@ int TCabQso::OutputIndex(int result) const {
   return 0;
 }
 
-void TCabQso::Process() {
+int TCabQso::Process() {
   const int result = Classify();
   if (result <= 0) {
     WriteError(result);
-    return;
+    return result;
   }
-  if (processIndex_ >= 1 && processIndex_ <= 3 && result != processIndex_) return;
-  if (processIndex_ < 0 || processIndex_ > 3) return;
+  if (processIndex_ >= 1 && processIndex_ <= 3 && result != processIndex_) return result;
+  if (processIndex_ < 0 || processIndex_ > 3) return result;
 
-  // Composed in place: band or frequency, the mode, then date, time and the contact's six fields.
-  std::string_view parts[10];
-  std::size_t n = 0;
-  parts[n++] = convertKHz_ ? BandText(band_) : fields_[1];
-  if (includeMode_) parts[n++] = fields_[2];
-  for (std::size_t i = 3; i < 11; ++i)
-    parts[n++] = fields_[i];
-  std::size_t length = 2;
-  for (std::size_t i = 0; i < n; ++i)
-    length += parts[i].size() + 1;
-  record_.resize(length - 1);
-  char* out = record_.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) *out++ = ' ';
-    std::memcpy(out, parts[i].data(), parts[i].size());
-    out += parts[i].size();
+  // Band or frequency, the mode, then date, time and the contact's six fields, each followed by
+  // one blank. Fields are copied in whole 16-byte chunks: both buffers have room past their ends.
+  char* out = outLine_;
+  const auto put = [this, &out](std::size_t field) {
+    const char* from = fieldText_ + fields_.Start(field);
+    const std::size_t size = fields_.End(field) - fields_.Start(field);
+    std::memcpy(out, from, 16);
+    for (std::size_t j = 16; j < size; j += 16)
+      std::memcpy(out + j, from + j, 16);
+    out += size;
+    *out++ = ' ';
+  };
+  if (convertKHz_) {
+    const BandLabel label = LabelOf(band_);
+    std::memcpy(out, label.Text, sizeof label.Text);
+    out += label.Size;
+  } else {
+    put(1);
   }
-  out[0] = '\r';
-  out[1] = '\n';
-  outputs_.Append(outIds_[OutputIndex(result)], record_);
+  for (std::size_t i = includeMode_ ? 2 : 3; i < kFieldCount; ++i)
+    put(i);
+  out[-1] = '\r';
+  *out++ = '\n';
+  outputs_.Append(outIds_[OutputIndex(result)],
+                  std::string_view(outLine_, static_cast<std::size_t>(out - outLine_)));
+  return result;
 }
 
 void TCabQso::WriteError(int result) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/output_files.h"
+#include "engine/strfcns.h"
+#include "engine/text_scan.h"
 #include "platform/datetime.h"
 
 namespace harvane {
@@ -30,11 +33,13 @@ std::string_view QsoErrorMessage(int result);
 
 class TCabQso {
  public:
-  static constexpr std::size_t kLineBufferSize = 102;
+  static constexpr std::size_t kLineBufferSize = kQsoLineBufferSize;
 
   TCabQso(OutputFiles& outputs, const std::string& period1Path, const std::string& period2Path,
           const std::string& period3Path, int processIndex, bool includeMode, bool separateFiles,
           bool convertKHz);
+  TCabQso(const TCabQso&) = delete;
+  TCabQso& operator=(const TCabQso&) = delete;
 
   void SetErrorsPath(const std::string& path);
   void SetLogName(std::string_view path);
@@ -46,11 +51,13 @@ class TCabQso {
 
   void SetLine(std::string_view rawLine);
   int Classify();
-  void Process();
+  // Classifies the line, writes it where it belongs and returns the result of Classify.
+  int Process();
   int OutputIndex(int result) const;
   void WriteError(int result);
 
-  std::string_view Line() const { return {lineBuffer_, lineLength_}; }
+  // The stored line: blanks collapsed, at most 100 characters.
+  std::string_view Line() const;
   int Band() const { return band_; }
 
  private:
@@ -60,10 +67,20 @@ class TCabQso {
   };
   void SetPeriod(int index, TDateTime start, TDateTime end);
   void UpdateLimits();
+  std::string_view Field(std::size_t index) const {
+    return {fieldText_ + fields_.Start(index), fields_.End(index) - fields_.Start(index)};
+  }
+  std::optional<std::int64_t> QsoTime(std::string_view date, std::string_view time);
 
   OutputFiles& outputs_;
-  char lineBuffer_[kLineBufferSize] = {};
-  std::size_t lineLength_ = 0;
+  // A plain line (see SplitPlainQsoLine) is kept as it came and collapsed only when asked for; its
+  // fields are the same in both.
+  char rawBuffer_[kLineBufferSize] = {};
+  std::size_t rawLength_ = 0;
+  mutable char lineBuffer_[kLineBufferSize] = {};
+  mutable std::size_t lineLength_ = 0;
+  mutable bool lineReady_ = true;
+  const char* fieldText_ = lineBuffer_;
   std::string record_;
   std::string logName_;
   OutputFiles::OutputId outIds_[3] = {};
@@ -78,12 +95,15 @@ class TCabQso {
   std::int64_t overrunMs_ = 0;
   std::int64_t startMs_[3] = {};
   std::int64_t endMs_[3] = {};
-  static constexpr std::size_t kFieldCount = 11;
   // The first eleven fields of the stored line, found by SetLine: cut at every ':' and ' '.
-  std::size_t fieldStart_[kFieldCount] = {};
-  std::size_t fieldEnd_[kFieldCount] = {};
-  std::size_t fieldCount_ = 0;
-  std::string_view fields_[kFieldCount];
+  QsoFields fields_;
+  static constexpr std::size_t kFieldCount = QsoFields::kMax;
+  // The last yyyy-mm-dd date read and its day in milliseconds: a log's QSOs mostly share a date.
+  char cachedDate_[10] = {};
+  std::int64_t cachedDayMs_ = -1;
+  // A written QSO line is composed here; it is at most a collapsed line and a band long, and the
+  // copies write whole 16-byte chunks.
+  char outLine_[kQsoLineLimit + 48] = {};
 };
 
 }  // namespace harvane

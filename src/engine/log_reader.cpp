@@ -6,19 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "engine/strfcns.h"
+#include "engine/text_scan.h"
 
 namespace harvane {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
-constexpr char kEndOfFile = 26;
 
 }  // namespace
 
-LogReader::LogReader() : buffer_(kBufferSize) {}
+LogReader::LogReader() : buffer_(kBufferSize + kScanOverread) {}
 
 LogReader::~LogReader() {
   Close();
@@ -53,7 +52,7 @@ bool LogReader::Refill() {
   if (ended_ || fd_ < 0) return false;
   for (;;) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), remaining_));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining_));
     const ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -71,39 +70,40 @@ bool LogReader::NextPiece(std::string& piece) {
   piece.clear();
   for (;;) {
     if (pos_ >= end_ && !Refill()) return !piece.empty();
-    const char* data = buffer_.data();
-    while (pos_ < end_) {
-      // The stretch this piece can still take, up to and including a line feed.
-      const std::size_t room = kLogPieceLimit - piece.size();
-      const std::size_t limit = std::min(end_, pos_ + room);
-      const char* start = data + pos_;
-      const auto* feed = static_cast<const char*>(std::memchr(start, '\n', limit - pos_));
-      std::size_t stop = feed ? static_cast<std::size_t>(feed - data) + 1 : limit;
-      // Carriage returns and the end-of-file mark are rare: look for them only in that stretch.
-      const auto* ret = static_cast<const char*>(std::memchr(start, '\r', stop - pos_));
-      const auto* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, stop - pos_));
-      if (eof && (!ret || eof < ret)) {
-        piece.append(start, static_cast<std::size_t>(eof - start));
-        ended_ = true;
-        pos_ = end_ = 0;
-        return !piece.empty();
-      }
-      if (ret && feed && ret + 1 == feed) {
-        // The usual CR LF line end: the only carriage return is the one before the line feed.
-        piece.append(start, static_cast<std::size_t>(ret - start));
-        piece.push_back('\n');
-        pos_ = stop;
+    // One scan of the stretch this piece can still take finds the first byte that matters; the
+    // buffer's slack keeps the scan's whole loads in bounds.
+    const char* start = buffer_.data() + pos_;
+    const std::size_t span = std::min(end_ - pos_, kLogPieceLimit - piece.size());
+    const std::size_t at = FindPieceBreak(start, span);
+    if (at == span) {
+      piece.append(start, span);
+      pos_ += span;
+      if (piece.size() >= kLogPieceLimit) return true;
+      continue;
+    }
+    const char c = start[at];
+    if (c == '\n') {
+      piece.append(start, at + 1);
+      pos_ += at + 1;
+      return true;
+    }
+    if (c == '\r') {
+      if (pos_ + at + 1 < end_ && start[at + 1] == '\n') {
+        // The usual CR LF line end, taken in one step.
+        piece.append(start, at + 1);
+        piece.back() = '\n';
+        pos_ += at + 2;
         return true;
       }
-      if (ret) {
-        piece.append(start, static_cast<std::size_t>(ret - start));
-        pos_ = static_cast<std::size_t>(ret - data) + 1;
-        continue;
-      }
-      piece.append(start, stop - pos_);
-      pos_ = stop;
-      if (feed || piece.size() >= kLogPieceLimit) return true;
+      piece.append(start, at);
+      pos_ += at + 1;
+      continue;
     }
+    // Byte 26 ends the file.
+    piece.append(start, at);
+    ended_ = true;
+    pos_ = end_ = 0;
+    return !piece.empty();
   }
 }
 

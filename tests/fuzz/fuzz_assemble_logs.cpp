@@ -6,9 +6,13 @@
 // Checked beyond "no crash, no hang": the run lists the log and ends with its closing lines, no
 // output fails, every output holds whole CR LF lines, each QSO output line has its fields, each
 // errors record is four lines naming the log, and every QSO line of the log is accounted for.
+// Every piece of the log also goes through each form of the QSO line and piece scans the build has,
+// held against CollapseBlanks and a plain split.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,8 @@
 #include "engine/assembly.h"
 #include "engine/date_conversion.h"
 #include "engine/log_discovery.h"
+#include "engine/strfcns.h"
+#include "engine/text_scan.h"
 #include "fuzz_scratch.h"
 
 namespace harvane::fuzz {
@@ -63,6 +69,87 @@ std::size_t CountQsoLines(std::string_view log) {
     start = end;
   }
   return count;
+}
+
+// The collapsed line and first fields of a piece by the plain rules.
+void ReferenceSplit(std::string_view piece, std::string& line,
+                    std::vector<std::string_view>& fields) {
+  CollapseBlanks(line, piece, kQsoLineLimit);
+  if (line.size() > kQsoLineLimit) line.resize(kQsoLineLimit);
+  fields.clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != ' ' && line[i] != ':') continue;
+    if (i > start && fields.size() < QsoFields::kMax)
+      fields.push_back(std::string_view(line).substr(start, i - start));
+    start = i + 1;
+  }
+}
+
+void CheckFields(const char* text, const QsoFields& fields,
+                 const std::vector<std::string_view>& expected) {
+  HARVANE_FUZZ_CHECK(fields.Count == expected.size());
+  for (std::size_t i = 0; i < fields.Count; ++i) {
+    HARVANE_FUZZ_CHECK(std::string_view(text + fields.Start(i), fields.End(i) - fields.Start(i)) ==
+                       expected[i]);
+  }
+}
+
+// Each piece of the log (and the log's first 300 bytes whole) through every scan form.
+void CheckScans(std::string_view log) {
+  using CollapseForm = std::size_t (*)(std::string_view, char*, QsoFields&);
+  using PlainForm = bool (*)(const char*, std::size_t, QsoFields&);
+  using BreakForm = std::size_t (*)(const char*, std::size_t);
+#if HARVANE_SSE2_SCANS
+  const CollapseForm collapses[] = {CollapseQsoLineScalar, CollapseQsoLineSse2};
+  const PlainForm plains[] = {SplitPlainQsoLineScalar, SplitPlainQsoLineSse2};
+  const BreakForm breaks[] = {FindPieceBreakScalar, FindPieceBreakSse2};
+#else
+  const CollapseForm collapses[] = {CollapseQsoLineScalar};
+  const PlainForm plains[] = {SplitPlainQsoLineScalar};
+  const BreakForm breaks[] = {FindPieceBreakScalar};
+#endif
+  std::string padded(log.substr(0, 300));
+  const std::size_t span = padded.size();
+  padded.append(kScanOverread, 'x');
+  std::size_t firstBreak = 0;
+  while (firstBreak < span && padded[firstBreak] != '\n' && padded[firstBreak] != '\r' &&
+         padded[firstBreak] != 26)
+    ++firstBreak;
+  for (const BreakForm find : breaks)
+    HARVANE_FUZZ_CHECK(find(padded.data(), span) == firstBreak);
+
+  std::vector<std::string_view> pieces = {std::string_view(padded).substr(0, span)};
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t lf = log.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? log.size() : lf + 1;
+    for (std::size_t at = start; at < end; at += kPiece)
+      pieces.push_back(log.substr(at, std::min(kPiece, end - at)));
+    start = end;
+  }
+  std::string expectedLine;
+  std::vector<std::string_view> expectedFields;
+  for (const std::string_view piece : pieces) {
+    ReferenceSplit(piece, expectedLine, expectedFields);
+    for (const CollapseForm collapse : collapses) {
+      char line[kQsoLineBufferSize] = {};
+      QsoFields fields;
+      const std::size_t length = collapse(piece, line, fields);
+      HARVANE_FUZZ_CHECK(std::string_view(line, length) == expectedLine);
+      CheckFields(line, fields, expectedFields);
+    }
+    if (piece.size() > kQsoLineLimit) continue;
+    bool verdict = false;
+    for (std::size_t i = 0; i < std::size(plains); ++i) {
+      char raw[kQsoLineBufferSize] = {};
+      std::memcpy(raw, piece.data(), piece.size());
+      QsoFields fields;
+      const bool plain = plains[i](raw, piece.size(), fields);
+      if (i == 0) verdict = plain;
+      HARVANE_FUZZ_CHECK(plain == verdict);
+      if (plain) CheckFields(raw, fields, expectedFields);
+    }
+  }
 }
 
 // The lines of an output, each of which must end with CR LF.
@@ -122,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const int kOverruns[] = {0, 1, 5};
 
   const std::string_view log(reinterpret_cast<const char*>(data), size);
+  CheckScans(log);
   WriteWhole(s.log, log);
   for (const std::string* path :
        {&s.errors, &s.header, &s.soapbox, &s.qso[0], &s.qso[1], &s.qso[2]})
