@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,6 +347,8 @@ void TfmMain::BuildLayout() {
 }
 
 QSize TfmMain::NaturalSize() const {
+  // Size hints before polishing are those of no style in particular.
+  ensurePolished();
   const QMargins margins = layout()->contentsMargins();
   const QSize steps = StepsArea->widget()->sizeHint();
   const QSize buttons = bnProcess->sizeHint();
@@ -358,6 +359,7 @@ QSize TfmMain::NaturalSize() const {
 }
 
 QSize TfmMain::UsableMinimumSize() const {
+  ensurePolished();
   const QMargins margins = layout()->contentsMargins();
   const QFontMetrics metrics(font());
   const QSize steps = StepsArea->widget()->minimumSizeHint();
@@ -372,7 +374,7 @@ QSize TfmMain::UsableMinimumSize() const {
 
 void TfmMain::FitToScreen(const QRect& available) {
   QSize frame = frameGeometry().size() - geometry().size();
-  if (!isVisible() && frame.isNull() && QGuiApplication::platformName() != "offscreen") {
+  if (!isVisible() && frame.isNull()) {
     // Not framed yet: allow for a usual title bar and border.
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     frame = QSize(8, title + 12);
