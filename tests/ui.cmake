@@ -26,3 +26,5 @@ foreach(variant "scale2;QT_SCALE_FACTOR=2" "dpi144;QT_FONT_DPI=144")
   set_tests_properties(ui_layout_test.${suffix} PROPERTIES TIMEOUT 300
     ENVIRONMENT "${setting};XDG_RUNTIME_DIR=${HARVANE_TEST_RUNTIME_DIR}")
 endforeach()
+add_gui_test(ui_run_test SOURCES ui_run_test.cpp)
+add_dependencies(ui_run_test logprocess-batch)

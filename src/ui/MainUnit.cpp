@@ -302,19 +302,19 @@ void TfmMain::FormDestroy() {
 
 void TfmMain::closeEvent(QCloseEvent* event) {
   if (RunInProgress()) {
-    event->ignore();
-    if (closeAfterRun_) return;
-    if (!dialogs_->AskYesNo(this, "A run is in progress. Stop it and close?", "Run in progress."))
-      return;
-    // The run may have ended while the question was open.
-    if (!RunInProgress()) {
-      close();
+    if (closeAfterRun_ ||
+        !dialogs_->AskYesNo(this, "A run is in progress. Stop it and close?", "Run in progress.")) {
+      event->ignore();
       return;
     }
-    closeAfterRun_ = true;
-    run_->RequestStop();
-    bnCancel->setEnabled(false);
-    return;
+    // The run may have ended while the question was open; then the window closes at once.
+    if (RunInProgress()) {
+      closeAfterRun_ = true;
+      run_->RequestStop();
+      bnCancel->setEnabled(false);
+      event->ignore();
+      return;
+    }
   }
   Guarded([this] { FormClose(); });
   event->accept();
