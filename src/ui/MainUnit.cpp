@@ -502,7 +502,14 @@ void TfmMain::PickDate(QLineEdit* field, const char* caption) {
   calendar->SetDate(TDateTime(static_cast<double>(static_cast<long>(options_.Clock().Value))));
   CenterOnMainForm(calendar);
   calendar->exec();
+  ReturnFocusTo(field);
   if (calendar->Applied) field->setText(Q(FormatDayMonthYear(calendar->Date())));
+}
+
+void TfmMain::ReturnFocusTo(QWidget* control) {
+  // A dialog without an owner does not hand the focus back by itself.
+  activateWindow();
+  if (control) control->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmMain::ebPeriod1StartDateDblClick() {
@@ -528,6 +535,7 @@ void TfmMain::BrowseDirectory(QLineEdit* target, QLineEdit* other) {
   TfmBackUp dialog(dialogs_, nullptr);
   CenterOnMainForm(&dialog);
   dialog.exec();
+  ReturnFocusTo(target == ebSourceDir ? bnSourceBrowse : bnDestBrowse);
   if (!dialog.Accepted) return;
   // The root entry changes nothing.
   if (dialog.ItemIndex() <= 0) return;

@@ -192,6 +192,7 @@ class TfmMain : public QWidget {
   void BrowseDirectory(QLineEdit* target, QLineEdit* other);
   void BrowseOutput(QLineEdit* target, const QString* title);
   TfmCalendar* CalendarDialog() const;
+  void ReturnFocusTo(QWidget* control);
   // Locks every control that would change the run while it goes, and unlocks them after.
   void SetRunning(bool running);
   void ShowProgress(int done, int total);
