@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -253,8 +254,9 @@ TEST_F(KeyboardTest, WholeRunWithoutAMouse) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   EXPECT_EQ(asked, "Each period's QSOs will be written to a separate file -- Ok?");
-  ASSERT_TRUE(window->RunInProgress());
+  // Two small logs: the run may be over already.
   ASSERT_TRUE(WaitForRun(*window));
+  EXPECT_EQ(S(window->pbProgress->text()), "2 of 2 logs");
 
   EXPECT_EQ(ReadFile(dir / "out/header.txt"),
             "G3ABC:N/A:N/A:Alice:N/A\r\nK1AA:N/A:N/A:Ken:N/A\r\n");
