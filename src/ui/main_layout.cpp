@@ -145,7 +145,6 @@ void TfmMain::BuildLayout() {
   step2->addWidget(ebDestinationDir, 1, 1);
   step2->addWidget(bnDestBrowse, 1, 2);
   step2->setColumnStretch(1, 1);
-  step2->setColumnMinimumWidth(3, 0);
 
   // Step 3.
   gbHeaderOutput = Group("  Step 3: Specify Output to Capture from Cabrillo Header   ");
