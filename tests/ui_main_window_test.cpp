@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <array>
 #include <cstdlib>
@@ -34,8 +36,10 @@
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 #include "ui/MainUnit.h"
 #include "ui/radio_group.h"
+#include "ui/sized_widgets.h"
 #include "ui/user_dialogs.h"
 
 // Readable texts in failure messages.
@@ -47,6 +51,7 @@ namespace harvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProcessAndWait;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -416,19 +421,35 @@ TEST_F(MainWindowTest, ShowsCaptionsAndGroupBoxPlaces) {
     ASSERT_NE(widget, nullptr);
     QString text;
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) text = group->title();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
+    // A mnemonic's marker is not part of the caption the user reads.
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+      text = QString(button->text()).remove(QRegularExpression("&(?=[^&])"));
     if (const auto* label = qobject_cast<const QLabel*>(widget)) text = label->text();
     EXPECT_EQ(S(text), c.Text);
   }
 
-  const struct {
-    QGroupBox* Box;
-    int Top, Height;
-  } steps[] = {{w->gbPeriods, 8, 177},  {w->gbSourceLogs, 192, 73}, {w->gbHeaderOutput, 272, 105},
-               {w->gbSoapbox, 384, 49}, {w->gbQso, 436, 113},       {w->gbStatus, 560, 161}};
-  for (const auto& s : steps) {
-    EXPECT_EQ(s.Box->geometry(), QRect(8, s.Top, 601, s.Height)) << S(s.Box->objectName());
+  EXPECT_EQ(w->bnProcess->text(), "&Process");
+  EXPECT_EQ(w->bnCancel->text(), "&Cancel");
+
+  // The steps and the status box stacked from top to bottom, aligned, the buttons below them.
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const std::array<QGroupBox*, 6> steps = {w->gbPeriods, w->gbSourceLogs, w->gbHeaderOutput,
+                                           w->gbSoapbox, w->gbQso,        w->gbStatus};
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    SCOPED_TRACE(S(steps[i]->objectName()));
+    EXPECT_GT(steps[i]->y(), steps[i - 1]->geometry().bottom());
+    EXPECT_EQ(steps[i]->x(), steps[0]->x());
+    EXPECT_EQ(steps[i]->width(), steps[0]->width());
   }
+  const QRect status = steps.back()->geometry();
+  const QPoint process = w->bnProcess->mapTo(w.get(), QPoint(0, 0));
+  EXPECT_GT(process.y(), w->StepsArea->geometry().bottom());
+  EXPECT_LT(w->bnProcess->geometry().right(), w->bnCancel->x());
+  EXPECT_GT(status.height(), 100);
+  // At the standard font the window opens at about its classic size.
+  EXPECT_NEAR(w->width(), 617, 40);
+  EXPECT_NEAR(w->height(), 752, 40);
 }
 
 TEST_F(MainWindowTest, CaptionCarriesTheExecutablesFileDate) {
@@ -608,7 +629,7 @@ TEST_F(MainWindowTest, AfterALoadFailureTheWindowRunsAndSavesAFileThatLoadsClean
     ASSERT_EQ(dialogs.Calls.size(), 1u);
     PrepareRun(*w, out);
     dialogs.Answers = {true};
-    w->bnProcess->click();
+    ProcessAndWait(*w);
     EXPECT_TRUE(w->moStatus->toPlainText().startsWith("Processing: "));
     EXPECT_NE(ReadFile(out.Qso1), "");
     w->close();
@@ -635,9 +656,14 @@ TEST_F(MainWindowTest, SettingsPathThatCannotBeOpenedLeavesEveryControlAsCreated
   EXPECT_EQ(Describe(*w), Describe(created));
   EXPECT_NE(w->LogFiles, nullptr);
 
-  // The failed save at closing is not reported either.
-  w->close();
-  EXPECT_EQ(dialogs.Calls.size(), 1u);
+  // The failed save at closing is reported, naming the path, and the window still closes.
+  w->show();
+  dialogs.Calls.clear();
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(dialogs.Calls,
+            std::vector<Shown>{Error("The settings could not be saved: cannot write the file " +
+                                     SettingsFile() + ".")});
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(MainWindowTest, LoadRunsTheReactionsOfTheChangedControls) {
@@ -891,7 +917,7 @@ TEST_F(RunCheckTest, RefusalsAndNoAnswersChangeNothing) {
     dialogs.Answers = c.Answers;
     const auto w = OpenReady();
     c.Change(*w);
-    w->bnProcess->click();
+    ProcessAndWait(*w);
     EXPECT_EQ(dialogs.Calls, c.Expected);
     EXPECT_TRUE(dialogs.Answers.empty());
     ExpectNothingTouched(*w);
@@ -902,7 +928,7 @@ TEST_F(RunCheckTest, RefusalKeepsThePeriodLimitsItComputed) {
   const auto w = OpenReady();
   w->ckbUseDefaultPeriods->setChecked(false);
   Select(w->cbPeriod2StartTime, "1500");
-  w->bnProcess->click();
+  ProcessAndWait(*w);
   EXPECT_EQ(w->Period1Start, EncodeDate(2011, 8, 20) + EncodeTime(12, 0, 0, 0));
   EXPECT_EQ(w->Period1End, EncodeDate(2011, 8, 20) + EncodeTime(15, 59, 0, 0));
   EXPECT_EQ(w->Period2Start, EncodeDate(2011, 8, 20) + EncodeTime(15, 0, 0, 0));
@@ -931,7 +957,7 @@ TEST_F(RunCheckTest, AdvisoryDescribesTheQsoOutputOfEachMode) {
     w->ckbWantsPeriods->setChecked(c.WantsPeriods);
     w->rgProcessPeriods->Button(c.Index)->click();
     EXPECT_EQ(w->DescribeQsoOutput(100), c.Text);
-    w->bnProcess->click();
+    ProcessAndWait(*w);
     EXPECT_EQ(dialogs.Calls, std::vector<Shown>{Question(c.Text, "Processing advisory.")});
     ExpectNothingTouched(*w);
   }
@@ -942,7 +968,7 @@ TEST_F(RunCheckTest, ADateThatDoesNotConvertIsRefusedAndTheWindowStaysUsable) {
   w->ckbUseDefaultPeriods->setChecked(false);
   w->ebPeriod2EndDate->setText("31-Foo-2011");
 
-  w->bnProcess->click();
+  ProcessAndWait(*w);
   EXPECT_EQ(dialogs.Calls,
             std::vector<Shown>{Error("ERROR: Period 2 end date '31-Foo-2011' is not a date like "
                                      "20-Aug-2011")});
@@ -958,7 +984,7 @@ TEST_F(RunCheckTest, ADateThatDoesNotConvertIsRefusedAndTheWindowStaysUsable) {
   dialogs.Calls.clear();
   dialogs.Answers = {true};
   w->ebPeriod2EndDate->setText("20-Aug-2011");
-  w->bnProcess->click();
+  ProcessAndWait(*w);
   EXPECT_EQ(dialogs.Calls, std::vector<Shown>{kSeparateFilesAdvisory});
   EXPECT_TRUE(w->moStatus->toPlainText().startsWith("Processing: "));
   EXPECT_NE(ReadFile(out.Qso1), "OLD\r\n");
@@ -988,7 +1014,7 @@ TEST_F(MainWindowTest, RunFromTheWindowWritesWhatTheBatchCommandWrites) {
     w->rgSeparator->Button(1)->click();
     Select(w->cbHeader5, "BLANK");
     dialogs.Answers = {true};
-    w->bnProcess->click();
+    ProcessAndWait(*w);
 
     EXPECT_EQ(dialogs.Calls, std::vector<Shown>{kSeparateFilesAdvisory});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor ends with the run";
@@ -1054,7 +1080,7 @@ TEST_F(RunCheckTest, AnOutputNamingAnInputIsRefusedAsAnError) {
     const auto w = OpenReady();
     w->ebSourceDir->setText(Q(dir / "logs"));
     c.Change(*w);
-    w->bnProcess->click();
+    ProcessAndWait(*w);
     EXPECT_EQ(dialogs.Calls, std::vector<Shown>{Error(c.Expected)});
     ExpectNothingTouched(*w);
     EXPECT_EQ(ReadFile(log), before);

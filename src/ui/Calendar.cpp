@@ -2,9 +2,11 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextCharFormat>
+#include <QVBoxLayout>
 
 namespace harvane {
 
@@ -13,35 +15,47 @@ TfmCalendar::TfmCalendar(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
   setObjectName("fmCalendar");
   setWindowTitle("Calendar");
-  setFixedSize(275, 277);
 
+  // The calendar and its buttons a third larger than the dialog font, as 16 pixels are to 12.
   QFont large = font();
-  large.setPixelSize(16);
+  large.setPointSizeF(large.pointSizeF() * 4 / 3);
   QFont bold = large;
   bold.setBold(true);
 
   MonthCalendar1 = new QCalendarWidget(this);
   MonthCalendar1->setObjectName("MonthCalendar1");
-  MonthCalendar1->setGeometry(0, 0, 275, 223);
   MonthCalendar1->setFont(large);
   MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  // The day names in a smaller size, so that "Wed" fits its column in the 16-pixel font.
+  // The day names in the dialog font, so that "Wed" fits its column.
   QTextCharFormat dayNames = MonthCalendar1->headerTextFormat();
-  QFont small = large;
-  small.setPixelSize(12);
-  dayNames.setFont(small);
+  dayNames.setFont(font());
   MonthCalendar1->setHeaderTextFormat(dayNames);
 
   bnApply = new QPushButton("Apply", this);
   bnApply->setObjectName("bnApply");
-  bnApply->setGeometry(54, 240, 70, 25);
   bnApply->setFont(bold);
-  bnApply->setAutoDefault(false);
   bnCancel = new QPushButton("Cancel", this);
   bnCancel->setObjectName("bnCancel");
-  bnCancel->setGeometry(150, 240, 70, 25);
   bnCancel->setFont(bold);
-  bnCancel->setAutoDefault(false);
+  // Enter applies, on the calendar as on "Apply"; on a focused "Cancel" it cancels.
+  bnApply->setDefault(true);
+  connect(MonthCalendar1, &QCalendarWidget::activated, this, &TfmCalendar::bnApplyClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(bnApply);
+  buttons->addSpacing(bnApply->sizeHint().height());
+  buttons->addWidget(bnCancel);
+  buttons->addStretch(1);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 12);
+  column->setSpacing(14);
+  column->addWidget(MonthCalendar1, 1);
+  column->addLayout(buttons);
+  // Not resizable: the dialog takes the size its font asks for.
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  setTabOrder(MonthCalendar1, bnApply);
+  setTabOrder(bnApply, bnCancel);
 
   connect(bnApply, &QPushButton::clicked, this, &TfmCalendar::bnApplyClick);
   connect(bnCancel, &QPushButton::clicked, this, &TfmCalendar::bnCancelClick);
@@ -84,6 +98,7 @@ void TfmCalendar::showEvent(QShowEvent* e) {
   // Offscreen and some window managers activate late or never; a new showing starts unapplied.
   FormActivate();
   QDialog::showEvent(e);
+  MonthCalendar1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace harvane

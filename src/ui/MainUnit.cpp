@@ -1,15 +1,16 @@
 #include "ui/MainUnit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <exception>
 
 #include "engine/assembly.h"
@@ -21,8 +22,11 @@
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
 #include "ui/Calendar.h"
+#include "ui/background_run.h"
 #include "ui/fmBack.h"
+#include "ui/qt_text.h"
 #include "ui/radio_group.h"
+#include "ui/sized_widgets.h"
 
 namespace harvane {
 
@@ -31,48 +35,6 @@ TfmCalendar* fmCalendar = nullptr;
 TfmBackUp* fmBackUp = nullptr;
 
 namespace {
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
-QStringList Items(const std::vector<std::string>& items) {
-  QStringList list;
-  for (const std::string& item : items)
-    list.append(Q(item));
-  return list;
-}
-
-template <std::size_t N>
-QStringList Items(const std::array<std::string_view, N>& items) {
-  QStringList list;
-  for (std::string_view item : items)
-    list.append(Q(item));
-  return list;
-}
-
-// The status box as the run's status lines: each line shows as it is written.
-class MemoStatus : public StatusLines {
- public:
-  explicit MemoStatus(QPlainTextEdit* memo) : memo_(memo) { clock_.start(); }
-  ~MemoStatus() override { memo_->repaint(); }
-  void Clear() override { memo_->clear(); }
-  void Add(std::string_view line) override {
-    memo_->appendPlainText(Q(line));
-    // Painting every line of a large run costs more than the run; a few frames a second suffice.
-    if (clock_.elapsed() >= 40) {
-      memo_->repaint();
-      clock_.restart();
-    }
-  }
-
- private:
-  QPlainTextEdit* memo_;
-  QElapsedTimer clock_;
-};
 
 // The run checks' questions and refusals as message boxes.
 class WindowPrompts : public RunPrompts {
@@ -87,15 +49,6 @@ class WindowPrompts : public RunPrompts {
  private:
   UserDialogs* dialogs_;
   QWidget* parent_;
-};
-
-// Restores the normal cursor when the run ends, however it ends.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace
@@ -234,9 +187,12 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
   controls_ = std::make_unique<WindowControls>(*this);
   Connect();
   FormCreate();
+  if (const QScreen* shown = screen()) FitToScreen(shown->availableGeometry());
 }
 
 TfmMain::~TfmMain() {
+  // The run fills LogFiles: it stops and ends before the list goes.
+  run_.reset();
   FormDestroy();
 }
 
@@ -255,213 +211,6 @@ void TfmMain::Guarded(Handler&& handler) {
 
 int TfmMain::CurrentYear() const {
   return DecodeDate(options_.Clock()).Year;
-}
-
-void TfmMain::BuildLayout() {
-  setWindowTitle("Harvane Log Pre-Processor by Pendrake");
-  // Outer size 625 x 783 with the usual frame; the controls keep their places when resized.
-  resize(617, 752);
-  move(429, 118);
-
-  auto group = [](QWidget* parent, const QString& caption, int x, int y, int w, int h) {
-    auto* box = new QGroupBox(caption, parent);
-    box->setGeometry(x, y, w, h);
-    return box;
-  };
-  auto label = [](QWidget* parent, const QString& text, int x, int y, int w, int h = 20) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, h);
-    return l;
-  };
-  auto edit = [](QWidget* parent, int x, int y, int w) {
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 22);
-    return e;
-  };
-  auto list = [](QWidget* parent, int x, int y, int w) {
-    auto* c = new QComboBox(parent);
-    c->setEditable(false);
-    c->setGeometry(x, y, w, 22);
-    c->addItem("0000");
-    return c;
-  };
-  auto button = [](QWidget* parent, const QString& text, int x, int y, int w = 60, int h = 24) {
-    auto* b = new QPushButton(text, parent);
-    b->setGeometry(x, y, w, h);
-    b->setAutoDefault(false);
-    return b;
-  };
-  auto check = [](QWidget* parent, const QString& text, int x, int y, int w) {
-    auto* c = new QCheckBox(text, parent);
-    c->setGeometry(x, y, w, 20);
-    return c;
-  };
-
-  // Step 1.
-  gbPeriods = group(this, "  Step 1: Specify Periods and Processing   ", 8, 8, 601, 177);
-  ckbUseDefaultPeriods = check(gbPeriods, "Use default time periods", 12, 18, 200);
-  ckbUseDefaultPeriods->setChecked(true);
-  ckbAllowTime = check(gbPeriods, "Allow time overrun of at most", 318, 18, 208);
-  cbAllowTime = new QComboBox(gbPeriods);
-  cbAllowTime->setGeometry(528, 17, 42, 22);
-  cbAllowTime->addItems(Items(kOverrunMinuteItems));
-  Label10 = label(gbPeriods, "mins", 571, 18, 28);
-
-  std::array<QGroupBox**, 3> periodBoxes = {&gbPeriod1, &gbPeriod2, &gbPeriod3};
-  std::array<QLineEdit**, 6> dateEdits = {&ebPeriod1StartDate, &ebPeriod1EndDate,
-                                          &ebPeriod2StartDate, &ebPeriod2EndDate,
-                                          &ebPeriod3StartDate, &ebPeriod3EndDate};
-  std::array<QComboBox**, 6> timeLists = {&cbPeriod1StartTime, &cbPeriod1EndTime,
-                                          &cbPeriod2StartTime, &cbPeriod2EndTime,
-                                          &cbPeriod3StartTime, &cbPeriod3EndTime};
-  for (int p = 0; p < 3; ++p) {
-    QGroupBox* box =
-        group(gbPeriods, QString("  Period %1  ").arg(p + 1), 8 + p * 196, 38, 190, 90);
-    *periodBoxes[static_cast<std::size_t>(p)] = box;
-    label(box, "UTC Date         HHMM", 42, 15, 146, 18);
-    label(box, "Start", 6, 36, 32);
-    label(box, "Stop", 6, 62, 32);
-    for (int row = 0; row < 2; ++row) {
-      const auto field = static_cast<std::size_t>(p * 2 + row);
-      QLineEdit* date = edit(box, 38, 35 + row * 26, 86);
-      date->setToolTip("Double-click for calendar");
-      date->installEventFilter(this);
-      *dateEdits[field] = date;
-      *timeLists[field] = list(box, 126, 35 + row * 26, 60);
-    }
-  }
-  rgProcessPeriods =
-      new TRadioGroup("  Process Periods  ", Items(kProcessPeriodItems), 4, gbPeriods);
-  rgProcessPeriods->setGeometry(8, 128, 585, 45);
-
-  // Step 2.
-  gbSourceLogs =
-      group(this, "  Step2: Specify Source and Destination Directories    ", 8, 192, 601, 73);
-  Label11 = label(gbSourceLogs, "Source", 12, 20, 70);
-  ebSourceDir = edit(gbSourceLogs, 84, 19, 300);
-  ebSourceDir->setReadOnly(true);
-  bnSourceBrowse = button(gbSourceLogs, "Browse", 388, 18);
-  Label12 = label(gbSourceLogs, "File Extension", 462, 20, 90);
-  ebExt = edit(gbSourceLogs, 552, 19, 40);
-  ebExt->setText("log");
-  Label14 = label(gbSourceLogs, "Destination", 12, 45, 70);
-  ebDestinationDir = edit(gbSourceLogs, 84, 44, 300);
-  ebDestinationDir->setReadOnly(true);
-  bnDestBrowse = button(gbSourceLogs, "Browse", 388, 43);
-
-  // Step 3.
-  gbHeaderOutput =
-      group(this, "  Step 3: Specify Output to Capture from Cabrillo Header   ", 8, 272, 601, 105);
-  std::array<QComboBox**, 5> headers = {&cbHeader1, &cbHeader2, &cbHeader3, &cbHeader4, &cbHeader5};
-  for (int i = 0; i < 5; ++i) {
-    label(gbHeaderOutput, QString("Column %1").arg(i + 1), 12 + i * 117, 14, 113, 16);
-    *headers[static_cast<std::size_t>(i)] = list(gbHeaderOutput, 12 + i * 117, 30, 113);
-  }
-  rgSeparator = new TRadioGroup("  Column Separators  ", Items(kSeparatorItems), 3, gbHeaderOutput);
-  rgSeparator->setGeometry(8, 54, 250, 48);
-  gbHeaderOut = group(gbHeaderOutput, "  Write Output to  ", 264, 54, 329, 48);
-  ebHeaderWriteTo = edit(gbHeaderOut, 8, 20, 250);
-  bnBrowseHeaderOut = button(gbHeaderOut, "Browse", 262, 19);
-
-  // Step 4.
-  gbSoapbox = group(this, "  Step 4: Specify Output to Capture from Soapbox Comments (optional)  ",
-                    8, 384, 601, 49);
-  ebSoapboxWriteTo = edit(gbSoapbox, 76, 19, 465);
-  bnBrowseSoapbox = button(gbSoapbox, "Browse", 545, 18, 50);
-
-  // Step 5.
-  gbQso = group(this, "  Step 5: Specify Output to Capture from QSOs  ", 8, 436, 601, 113);
-  ckbWantsPeriods = check(gbQso, "Create separate QSO file for each period", 12, 17, 280);
-  ckbWantsPeriods->setChecked(true);
-  ckbConvertKHz = check(gbQso, "Convert KHz to Band", 300, 17, 160);
-  ckbConvertKHz->setChecked(true);
-  ckbIncludeMode = check(gbQso, "Include Mode", 470, 17, 120);
-  std::array<QLabel**, 3> rowLabels = {&lblQso1, &lblQso2, &lblQso3};
-  std::array<QLineEdit**, 3> rowEdits = {&ebQsoWriteTo, &ebQsoWriteTo2, &ebQsoWriteTo3};
-  std::array<QPushButton**, 3> rowButtons = {&bnBrowseQso, &bnBrowseQso2, &bnBrowseQso3};
-  for (int r = 0; r < 3; ++r) {
-    const auto i = static_cast<std::size_t>(r);
-    const int y = 40 + r * 24;
-    *rowLabels[i] = label(gbQso, QString("Period %1").arg(r + 1), 12, y + 1, 60);
-    *rowEdits[i] = edit(gbQso, 76, y, 465);
-    *rowButtons[i] = button(gbQso, "Browse", 545, y - 1, 50);
-  }
-
-  // Status and buttons.
-  gbStatus = group(this, "  Status  ", 8, 560, 601, 161);
-  moStatus = new QPlainTextEdit(gbStatus);
-  moStatus->setGeometry(8, 18, 585, 135);
-  moStatus->setReadOnly(true);
-  moStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  moStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  moStatus->setLineWrapMode(QPlainTextEdit::NoWrap);
-  bnProcess = button(this, "Process", 244, 726, 62, 24);
-  bnCancel = button(this, "Cancel", 312, 726, 62, 24);
-
-  const std::pair<QObject*, const char*> names[] = {
-      {gbPeriods, "gbPeriods"},
-      {ckbUseDefaultPeriods, "ckbUseDefaultPeriods"},
-      {ckbAllowTime, "ckbAllowTime"},
-      {cbAllowTime, "cbAllowTime"},
-      {Label10, "Label10"},
-      {gbPeriod1, "gbPeriod1"},
-      {gbPeriod2, "gbPeriod2"},
-      {gbPeriod3, "gbPeriod3"},
-      {ebPeriod1StartDate, "ebPeriod1StartDate"},
-      {ebPeriod1EndDate, "ebPeriod1EndDate"},
-      {ebPeriod2StartDate, "ebPeriod2StartDate"},
-      {ebPeriod2EndDate, "ebPeriod2EndDate"},
-      {ebPeriod3StartDate, "ebPeriod3StartDate"},
-      {ebPeriod3EndDate, "ebPeriod3EndDate"},
-      {cbPeriod1StartTime, "cbPeriod1StartTime"},
-      {cbPeriod1EndTime, "cbPeriod1EndTime"},
-      {cbPeriod2StartTime, "cbPeriod2StartTime"},
-      {cbPeriod2EndTime, "cbPeriod2EndTime"},
-      {cbPeriod3StartTime, "cbPeriod3StartTime"},
-      {cbPeriod3EndTime, "cbPeriod3EndTime"},
-      {rgProcessPeriods, "rgProcessPeriods"},
-      {gbSourceLogs, "gbSourceLogs"},
-      {Label11, "Label11"},
-      {ebSourceDir, "ebSourceDir"},
-      {bnSourceBrowse, "bnSourceBrowse"},
-      {Label12, "Label12"},
-      {ebExt, "ebExt"},
-      {Label14, "Label14"},
-      {ebDestinationDir, "ebDestinationDir"},
-      {bnDestBrowse, "bnDestBrowse"},
-      {gbHeaderOutput, "gbHeaderOutput"},
-      {cbHeader1, "cbHeader1"},
-      {cbHeader2, "cbHeader2"},
-      {cbHeader3, "cbHeader3"},
-      {cbHeader4, "cbHeader4"},
-      {cbHeader5, "cbHeader5"},
-      {rgSeparator, "rgSeparator"},
-      {gbHeaderOut, "gbHeaderOut"},
-      {ebHeaderWriteTo, "ebHeaderWriteTo"},
-      {bnBrowseHeaderOut, "bnBrowseHeaderOut"},
-      {gbSoapbox, "gbSoapbox"},
-      {ebSoapboxWriteTo, "ebSoapboxWriteTo"},
-      {bnBrowseSoapbox, "bnBrowseSoapbox"},
-      {gbQso, "gbQso"},
-      {ckbWantsPeriods, "ckbWantsPeriods"},
-      {ckbConvertKHz, "ckbConvertKHz"},
-      {ckbIncludeMode, "ckbIncludeMode"},
-      {lblQso1, "lblQso1"},
-      {lblQso2, "lblQso2"},
-      {lblQso3, "lblQso3"},
-      {ebQsoWriteTo, "ebQsoWriteTo"},
-      {ebQsoWriteTo2, "ebQsoWriteTo2"},
-      {ebQsoWriteTo3, "ebQsoWriteTo3"},
-      {bnBrowseQso, "bnBrowseQso"},
-      {bnBrowseQso2, "bnBrowseQso2"},
-      {bnBrowseQso3, "bnBrowseQso3"},
-      {gbStatus, "gbStatus"},
-      {moStatus, "moStatus"},
-      {bnProcess, "bnProcess"},
-      {bnCancel, "bnCancel"},
-  };
-  for (const auto& [object, name] : names)
-    object->setObjectName(name);
 }
 
 void TfmMain::Connect() {
@@ -487,7 +236,15 @@ void TfmMain::Connect() {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick) {
+  bool opensCalendar = event->type() == QEvent::MouseButtonDblClick;
+  if (event->type() == QEvent::KeyPress) {
+    // The platform's keys for opening a drop-down: F4, and Alt+Down.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    opensCalendar = (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+                    (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
+  }
+  if (opensCalendar) {
     const std::pair<QLineEdit*, void (TfmMain::*)()> fields[] = {
         {ebPeriod1StartDate, &TfmMain::ebPeriod1StartDateDblClick},
         {ebPeriod1EndDate, &TfmMain::ebPeriod1EndDateDblClick},
@@ -546,6 +303,21 @@ void TfmMain::FormDestroy() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+  if (RunInProgress()) {
+    if (closeAfterRun_ ||
+        !dialogs_->AskYesNo(this, "A run is in progress. Stop it and close?", "Run in progress.")) {
+      event->ignore();
+      return;
+    }
+    // The run may have ended while the question was open; then the window closes at once.
+    if (RunInProgress()) {
+      closeAfterRun_ = true;
+      run_->RequestStop();
+      bnCancel->setEnabled(false);
+      event->ignore();
+      return;
+    }
+  }
   Guarded([this] { FormClose(); });
   event->accept();
 }
@@ -566,7 +338,9 @@ void TfmMain::LoadSettings() {
 
 void TfmMain::SaveSettings() {
   MakeFolderFor(SettingsPath);
-  harvane::SaveSettings(SettingsPath, *controls_);
+  if (!harvane::SaveSettings(SettingsPath, *controls_))
+    dialogs_->ShowError(
+        this, "The settings could not be saved: cannot write the file " + Q(SettingsPath) + ".");
 }
 
 void TfmMain::SetDefaultPeriods() {
@@ -665,13 +439,60 @@ void TfmMain::bnProcessClick() {
   if (!ValidateRun()) return;
   const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
                             Period2End,   Period3Start, Period3End};
-  const RunInputs inputs = MakeRunInputs(Snapshot(), limits, ErrorsPath);
-  const BusyCursor busy;
-  MemoStatus status(moStatus);
-  AssembleLogs(inputs, *LogFiles, status);
+  run_ = std::make_unique<BackgroundRun>(MakeRunInputs(Snapshot(), limits, ErrorsPath), *LogFiles);
+  connect(run_.get(), &BackgroundRun::Cleared, moStatus, &StatusBox::clear);
+  connect(run_.get(), &BackgroundRun::LinesAdded, moStatus, &StatusBox::AppendLines);
+  connect(run_.get(), &BackgroundRun::ProgressChanged, this, &TfmMain::ShowProgress);
+  connect(run_.get(), &BackgroundRun::Finished, this,
+          [this](RunOutcome, const QString& error) { OnRunFinished(error); });
+  SetRunning(true);
+  run_->Start();
+}
+
+bool TfmMain::RunInProgress() const {
+  return run_ && run_->Running();
+}
+
+void TfmMain::SetRunning(bool running) {
+  if (running) focusBeforeRun_ = focusWidget();
+  for (QWidget* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso})
+    step->setEnabled(!running);
+  bnProcess->setEnabled(!running);
+  bnCancel->setText(running ? "&Stop" : "&Cancel");
+  bnCancel->setEnabled(true);
+  if (running) {
+    pbProgress->setRange(0, 0);
+    pbProgress->setFormat("Listing the logs");
+    pbProgress->show();
+    // Disabling "Process" moved the focus on; "Stop" is what a keyboard user wants next.
+    if (focusBeforeRun_ == bnProcess) bnCancel->setFocus(Qt::OtherFocusReason);
+  } else if (focusBeforeRun_) {
+    focusBeforeRun_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void TfmMain::ShowProgress(int done, int total) {
+  pbProgress->setRange(0, std::max(total, 1));
+  pbProgress->setValue(done);
+  pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
+}
+
+void TfmMain::OnRunFinished(const QString& error) {
+  SetRunning(false);
+  if (!error.isEmpty()) dialogs_->ShowError(this, error + ".");
+  emit RunFinished();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
 }
 
 void TfmMain::bnCancelClick() {
+  if (RunInProgress()) {
+    run_->RequestStop();
+    bnCancel->setEnabled(false);
+    return;
+  }
   close();
 }
 
@@ -686,7 +507,14 @@ void TfmMain::PickDate(QLineEdit* field, const char* caption) {
   calendar->SetDate(TDateTime(static_cast<double>(static_cast<long>(options_.Clock().Value))));
   CenterOnMainForm(calendar);
   calendar->exec();
+  ReturnFocusTo(field);
   if (calendar->Applied) field->setText(Q(FormatDayMonthYear(calendar->Date())));
+}
+
+void TfmMain::ReturnFocusTo(QWidget* control) {
+  // A dialog without an owner does not hand the focus back by itself.
+  activateWindow();
+  if (control) control->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmMain::ebPeriod1StartDateDblClick() {
@@ -712,6 +540,7 @@ void TfmMain::BrowseDirectory(QLineEdit* target, QLineEdit* other) {
   TfmBackUp dialog(dialogs_, nullptr);
   CenterOnMainForm(&dialog);
   dialog.exec();
+  ReturnFocusTo(target == ebSourceDir ? bnSourceBrowse : bnDestBrowse);
   if (!dialog.Accepted) return;
   // The root entry changes nothing.
   if (dialog.ItemIndex() <= 0) return;
@@ -762,6 +591,8 @@ void TfmMain::bnBrowseQso3Click() {
 }
 
 void TfmMain::CenterOnMainForm(QWidget* form) const {
+  // A dialog that takes its size from its layout has it only once the layout has run.
+  if (form->layout()) form->layout()->activate();
   const QRect main = frameGeometry();
   const int left = main.x();
   const int top = main.y();

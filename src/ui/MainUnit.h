@@ -1,6 +1,7 @@
 // The main window: five numbered steps, the status box, "Process" and "Cancel".
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -16,11 +17,14 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace harvane {
 
+class BackgroundRun;
+class StatusBox;
 class TRadioGroup;
 class TfmCalendar;
 class WindowControls;
@@ -105,7 +109,11 @@ class TfmMain : public QWidget {
   QPushButton* bnBrowseQso3 = nullptr;
   // Status and buttons.
   QGroupBox* gbStatus = nullptr;
-  QPlainTextEdit* moStatus = nullptr;
+  StatusBox* moStatus = nullptr;
+  // "n of N logs" of the run going or the last run; hidden until the first run.
+  QProgressBar* pbProgress = nullptr;
+  // The steps and the status box, scrolled when the window is smaller than they need.
+  QScrollArea* StepsArea = nullptr;
   QPushButton* bnProcess = nullptr;
   QPushButton* bnCancel = nullptr;
 
@@ -155,6 +163,20 @@ class TfmMain : public QWidget {
   FormState Snapshot() const;
   int CurrentYear() const;
 
+  // True from "Process" until the run's last status line is shown.
+  bool RunInProgress() const;
+  // The size at which every step shows whole, never below the classic size.
+  QSize NaturalSize() const;
+  // The smallest size at which the window is usable: the steps scroll, the buttons show.
+  QSize UsableMinimumSize() const;
+  // Sizes the window to fit the available area (the steps scroll when they do not fit) and
+  // centres it there.
+  void FitToScreen(const QRect& available);
+
+ signals:
+  // A run started from "Process" has ended and the controls are usable again.
+  void RunFinished();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -170,12 +192,20 @@ class TfmMain : public QWidget {
   void BrowseDirectory(QLineEdit* target, QLineEdit* other);
   void BrowseOutput(QLineEdit* target, const QString* title);
   TfmCalendar* CalendarDialog() const;
+  void ReturnFocusTo(QWidget* control);
+  // Locks every control that would change the run while it goes, and unlocks them after.
+  void SetRunning(bool running);
+  void ShowProgress(int done, int total);
+  void OnRunFinished(const QString& error);
 
   MainWindowOptions options_;
   std::unique_ptr<UserDialogs> ownDialogs_;
   UserDialogs* dialogs_;
   std::unique_ptr<WindowControls> controls_;
-  bool closing_ = false;
+  std::unique_ptr<BackgroundRun> run_;
+  QPointer<QWidget> focusBeforeRun_;
+  // The user chose to stop the run and close: the window closes when the run has stopped.
+  bool closeAfterRun_ = false;
 };
 
 // The application's three forms.

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 #include "ui/user_dialogs.h"
 
@@ -46,25 +48,42 @@ TfmBackUp::TfmBackUp(UserDialogs* dialogs, QWidget* parent)
       dialogs_(dialogs) {
   setObjectName("fmBackUp");
   setWindowTitle("Source of Logs");
-  setFixedSize(292, 276);
 
   bnAccept = new QPushButton("Apply", this);
   bnAccept->setObjectName("bnAccept");
-  bnAccept->setGeometry(60, 244, 75, 21);
-  bnAccept->setAutoDefault(false);
   bnCancel = new QPushButton("Cancel", this);
   bnCancel->setObjectName("bnCancel");
-  bnCancel->setGeometry(156, 244, 75, 21);
-  bnCancel->setAutoDefault(false);
   gbDriveDir = new QGroupBox("  Drive/Directory  ", this);
   gbDriveDir->setObjectName("gbDriveDir");
-  gbDriveDir->setGeometry(6, 8, 281, 217);
   DriveComboBox1 = new QComboBox(gbDriveDir);
   DriveComboBox1->setObjectName("DriveComboBox1");
-  DriveComboBox1->setGeometry(17, 22, 248, 21);
   DirectoryListBox1 = new QListWidget(gbDriveDir);
   DirectoryListBox1->setObjectName("DirectoryListBox1");
-  DirectoryListBox1->setGeometry(17, 48, 248, 153);
+  // Room for a path of about 35 characters and ten levels, in whatever font.
+  const QFontMetrics metrics(font());
+  DirectoryListBox1->setMinimumSize(35 * metrics.averageCharWidth(), 10 * metrics.lineSpacing());
+
+  auto* lists = new QVBoxLayout(gbDriveDir);
+  lists->setContentsMargins(12, 6, 12, 12);
+  lists->setSpacing(6);
+  lists->addWidget(DriveComboBox1);
+  lists->addWidget(DirectoryListBox1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(bnAccept);
+  buttons->addSpacing(metrics.height());
+  buttons->addWidget(bnCancel);
+  buttons->addStretch(1);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(6, 8, 6, 10);
+  column->setSpacing(16);
+  column->addWidget(gbDriveDir, 1);
+  column->addLayout(buttons);
+  // Not resizable: the dialog takes the size its font asks for.
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  // Neither button may become the default: Enter on the directory list opens the entry.
+  bnAccept->setAutoDefault(false);
+  bnCancel->setAutoDefault(false);
   setTabOrder(bnAccept, bnCancel);
   setTabOrder(bnCancel, DriveComboBox1);
   setTabOrder(DriveComboBox1, DirectoryListBox1);

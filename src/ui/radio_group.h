@@ -10,6 +10,8 @@ class QRadioButton;
 
 namespace harvane {
 
+// The group is one tab stop (its selected button, or the first when none is selected); the arrow
+// keys move the selection through the items, wrapping at the ends.
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
 
@@ -28,7 +30,12 @@ class TRadioGroup : public QGroupBox {
  signals:
   void ItemIndexChanged(int index);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void UpdateTabStop();
+
   std::vector<QRadioButton*> buttons_;
   QButtonGroup* group_;
   int index_ = -1;

@@ -19,6 +19,9 @@ void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) {
 
 bool QtUserDialogs::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  // Enter answers Yes and Escape No, as the platform's questions do.
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
   return box.exec() != QMessageBox::No;
 }
 

@@ -1,0 +1,255 @@
+// The window and its two dialogs at every font from 8 to 16 points: no text cut, no control over
+// another, and the window fits a laptop screen with "Process" in view. The same tests run again
+// at scale factor 2 and at a 144-dpi font (see ui.cmake).
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "support/temp_dir.h"
+#include "ui/Calendar.h"
+#include "ui/MainUnit.h"
+#include "ui/fmBack.h"
+#include "ui/radio_group.h"
+#include "ui/sized_widgets.h"
+
+namespace harvane {
+namespace {
+
+using testing::TempDir;
+
+std::string Name(const QWidget* w) {
+  std::string name = w->objectName().toStdString();
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+    name += " \"" + b->text().toStdString() + "\"";
+  if (const auto* l = qobject_cast<const QLabel*>(w))
+    name += " \"" + l->text().toStdString() + "\"";
+  if (const auto* g = qobject_cast<const QGroupBox*>(w))
+    name += " \"" + g->title().toStdString() + "\"";
+  return name + " (" + w->metaObject()->className() + ")";
+}
+
+// Inside a calendar or spin box: the control's own parts, measured with the control.
+bool IsPartOfAControl(const QWidget* w, const QWidget* top) {
+  for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+    if (qobject_cast<const QCalendarWidget*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+        qobject_cast<const QComboBox*>(p))
+      return true;
+  }
+  return false;
+}
+
+bool HoldsText(const QWidget* w) {
+  return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+         qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+// The visible controls of a window that show text or take input, without containers.
+std::vector<QWidget*> Controls(QWidget* top) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top) || IsPartOfAControl(w, top)) continue;
+    if (HoldsText(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QListWidget*>(w) ||
+        qobject_cast<QCalendarWidget*>(w) || qobject_cast<QProgressBar*>(w))
+      controls.push_back(w);
+  }
+  return controls;
+}
+
+// Every control gets at least the size it asks for, group box captions included. When the window
+// is at its smallest, a path field may be narrower than it likes (it scrolls its text), and so
+// may the status box and the boxes around them, down to their minimum sizes.
+void ExpectTextsFit(QWidget* top, bool pathFieldsMayShrink) {
+  std::vector<QWidget*> checked = Controls(top);
+  for (QGroupBox* box : top->findChildren<QGroupBox*>()) {
+    if (box->isVisibleTo(top)) checked.push_back(box);
+  }
+  ASSERT_GE(checked.size(), 3u);
+  for (QWidget* w : checked) {
+    // Fields, lists and the boxes around them give way to the scroll area; texts do not.
+    const bool shrinks = pathFieldsMayShrink &&
+                         ((qobject_cast<QLineEdit*>(w) && !qobject_cast<FittedLineEdit*>(w)) ||
+                          qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QGroupBox*>(w));
+    const QSize wanted = shrinks ? w->minimumSizeHint() : w->sizeHint();
+    EXPECT_GE(w->width(), wanted.width()) << Name(w);
+    EXPECT_GE(w->height(), wanted.height()) << Name(w);
+    if (const auto* edit = qobject_cast<QLineEdit*>(w); edit && !shrinks) {
+      // The text itself, with the frame and inner margins the field keeps.
+      const int text = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+      EXPECT_LE(text + 8, edit->width()) << Name(w) << " " << edit->text().toStdString();
+    }
+  }
+}
+
+// The part of a control in view: a control scrolled out of the steps area shows nothing.
+QRect InView(QWidget* w, QWidget* top) {
+  const QRect shown = w->visibleRegion().boundingRect();
+  return shown.translated(w->mapTo(top, QPoint(0, 0)));
+}
+
+void ExpectNoOverlaps(QWidget* top) {
+  const std::vector<QWidget*> controls = Controls(top);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const QRect a = InView(controls[i], top);
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const QRect b = InView(controls[j], top);
+      EXPECT_FALSE(a.intersects(b)) << Name(controls[i]) << " overlaps " << Name(controls[j]);
+    }
+  }
+}
+
+class LayoutTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    QFont font = saved_;
+    font.setPointSize(GetParam());
+    QApplication::setFont(font);
+  }
+  void TearDown() override { QApplication::setFont(saved_); }
+
+  std::unique_ptr<TfmMain> Open() {
+    MainWindowOptions options;
+    options.ExecutablePath = dir / "app/logprocess";
+    auto w = std::make_unique<TfmMain>(std::move(options));
+    // Dates in every field, the longest month name among them.
+    w->ckbUseDefaultPeriods->setChecked(false);
+    w->ebPeriod2EndDate->setText("28-May-2088");
+    w->ebPeriod3EndDate->setText("28-Sep-2088");
+    return w;
+  }
+
+  void Settle(QWidget* w) {
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+  }
+
+  QFont saved_ = QApplication::font();
+  TempDir dir;
+};
+
+TEST_P(LayoutTest, MainWindowShowsEveryTextWholeAtItsNaturalSize) {
+  const auto w = Open();
+  Settle(w.get());
+  w->resize(w->NaturalSize());
+  QCoreApplication::processEvents();
+  ExpectTextsFit(w.get(), false);
+  ExpectNoOverlaps(w.get());
+  EXPECT_FALSE(w->StepsArea->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(w->StepsArea->horizontalScrollBar()->isVisible());
+}
+
+TEST_P(LayoutTest, MainWindowAtItsMinimumSizeScrollsInsteadOfCutting) {
+  const auto w = Open();
+  w->setMinimumSize(w->UsableMinimumSize());
+  Settle(w.get());
+  w->resize(w->minimumSize());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w->size(), w->UsableMinimumSize());
+  ExpectTextsFit(w.get(), true);
+  ExpectNoOverlaps(w.get());
+  EXPECT_TRUE(w->StepsArea->verticalScrollBar()->isVisible());
+  // "Process" and "Cancel" stay below the scrolled steps, inside the window.
+  for (QPushButton* button : {w->bnProcess, w->bnCancel}) {
+    const QRect place(button->mapTo(w.get(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(w->rect().contains(place)) << Name(button);
+    EXPECT_GE(button->width(), button->sizeHint().width());
+  }
+}
+
+TEST_P(LayoutTest, ProgressBarAndHiddenQsoRowsKeepTheLayoutWhole) {
+  const auto w = Open();
+  w->pbProgress->show();
+  w->rgProcessPeriods->SetItemIndex(2);
+  Settle(w.get());
+  w->resize(w->NaturalSize());
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->bnBrowseQso->isVisible());
+  ExpectTextsFit(w.get(), false);
+  ExpectNoOverlaps(w.get());
+}
+
+TEST_P(LayoutTest, DialogsShowEveryTextWhole) {
+  TfmCalendar calendar;
+  calendar.SetDate(EncodeDate(2088, 9, 28));
+  Settle(&calendar);
+  ExpectTextsFit(&calendar, false);
+  ExpectNoOverlaps(&calendar);
+  // The calendar shows whole within the dialog.
+  EXPECT_GE(calendar.MonthCalendar1->height(), calendar.MonthCalendar1->sizeHint().height());
+
+  TfmBackUp directory(nullptr);
+  Settle(&directory);
+  ExpectTextsFit(&directory, false);
+  ExpectNoOverlaps(&directory);
+}
+
+TEST_P(LayoutTest, WindowFitsTheAvailableAreaOfALaptopScreen) {
+  // 1366 x 768 with a 32-pixel panel, as it is at scale factor 1 and at scale factor 2.
+  for (const QRect available : {QRect(0, 32, 1366, 736), QRect(0, 16, 683, 368)}) {
+    SCOPED_TRACE(::testing::Message() << available.width() << " x " << available.height());
+    const auto w = Open();
+    Settle(w.get());
+    // Once shown, the window knows its frame.
+    w->FitToScreen(available);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(available.contains(w->frameGeometry()))
+        << w->frameGeometry().width() << " x " << w->frameGeometry().height();
+    const QRect process(w->bnProcess->mapTo(w.get(), QPoint(0, 0)), w->bnProcess->size());
+    EXPECT_TRUE(w->bnProcess->isVisible());
+    EXPECT_TRUE(w->rect().contains(process));
+    // Centred in the area.
+    EXPECT_LE(std::abs(w->frameGeometry().center().x() - available.center().x()), 1);
+    EXPECT_LE(std::abs(w->frameGeometry().center().y() - available.center().y()), 1);
+    // Up to the standard font the whole window fits the laptop screen; on half of it the steps
+    // scroll.
+    const QScrollBar* bar = w->StepsArea->verticalScrollBar();
+    if (available.height() > 700 && GetParam() <= 9) {
+      EXPECT_FALSE(bar->isVisible());
+    }
+    if (available.height() < 400) {
+      EXPECT_TRUE(bar->isVisible());
+    }
+    ExpectNoOverlaps(w.get());
+  }
+}
+
+TEST_P(LayoutTest, StatusBoxTakesTheSpaceTheWindowGains) {
+  const auto w = Open();
+  Settle(w.get());
+  w->resize(w->NaturalSize());
+  QCoreApplication::processEvents();
+  const QRect before = w->gbQso->geometry();
+  const QSize status = w->moStatus->size();
+  w->resize(w->NaturalSize() + QSize(100, 200));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->moStatus->height(), status.height() + 200);
+  EXPECT_EQ(w->moStatus->width(), status.width() + 100);
+  EXPECT_EQ(w->gbQso->geometry().topLeft(), before.topLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, LayoutTest, ::testing::Values(8, 9, 11, 14, 16),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "pt";
+                         });
+
+}  // namespace
+}  // namespace harvane
