@@ -8,7 +8,6 @@
 
 #include "engine/date_conversion.h"
 #include "engine/strfcns.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -96,21 +95,19 @@ TCabQso::TCabQso(OutputFiles& outputs, const std::string& period1Path,
     written[0] = true;
     written[1] = written[2] = separateFiles;
   }
-  for (int i = 0; i < 3; ++i) {
-    if (written[i] && !Trim(*paths[i]).empty()) DeleteOutputFile(*paths[i]);
-    outIds_[i] = outputs_.Register(*paths[i]);
-  }
+  // A file the mode does not write is no output of the run: it gets no record and stays as it is.
+  for (int i = 0; i < 3; ++i)
+    outIds_[i] =
+        outputs_.Register(written[i] ? *paths[i] : std::string(), OutputFiles::Mode::kReplace);
 }
 
 void TCabQso::SetErrorsPath(const std::string& path) {
-  std::string bounded;
-  CopyText(bounded, path, kPathLimit);
-  errorsId_ = outputs_.Register(bounded);
+  errorsId_ = outputs_.Register(path, OutputFiles::Mode::kAppend);
   hasErrorsPath_ = true;
 }
 
 void TCabQso::SetLogName(std::string_view path) {
-  CopyText(logName_, path, kPathLimit);
+  logName_ = Shown(path);
 }
 
 void TCabQso::SetPeriod(int index, TDateTime start, TDateTime end) {
@@ -241,14 +238,14 @@ int TCabQso::OutputIndex(int result) const {
   return 0;
 }
 
-void TCabQso::Process() {
+int TCabQso::Process() {
   const int result = Classify();
   if (result <= 0) {
     WriteError(result);
-    return;
+    return result;
   }
-  if (processIndex_ >= 1 && processIndex_ <= 3 && result != processIndex_) return;
-  if (processIndex_ < 0 || processIndex_ > 3) return;
+  if (processIndex_ >= 1 && processIndex_ <= 3 && result != processIndex_) return result;
+  if (processIndex_ < 0 || processIndex_ > 3) return result;
 
   // Composed in place: band or frequency, the mode, then date, time and the contact's six fields.
   std::string_view parts[10];
@@ -270,6 +267,7 @@ void TCabQso::Process() {
   out[0] = '\r';
   out[1] = '\n';
   outputs_.Append(outIds_[OutputIndex(result)], record_);
+  return result;
 }
 
 void TCabQso::WriteError(int result) {

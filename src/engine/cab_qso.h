@@ -37,6 +37,7 @@ class TCabQso {
           bool convertKHz);
 
   void SetErrorsPath(const std::string& path);
+  // The log named in error records, shown as in status lines.
   void SetLogName(std::string_view path);
   void SetPeriod1(TDateTime start, TDateTime end);
   void SetPeriod2(TDateTime start, TDateTime end);
@@ -46,7 +47,8 @@ class TCabQso {
 
   void SetLine(std::string_view rawLine);
   int Classify();
-  void Process();
+  // Classifies the line and writes it to its QSO file or the errors file; the result of Classify.
+  int Process();
   int OutputIndex(int result) const;
   void WriteError(int result);
 
