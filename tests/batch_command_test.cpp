@@ -150,8 +150,13 @@ class BatchCommandTest : public ::testing::Test {
 
   std::string Out(const char* name) const { return ReadFile(dir / ("out/" + std::string(name))); }
 
+  // The totals of a run over kLog in the default mode, and the four closing lines.
   std::string ClosingLines(const std::string& errorsPath) const {
-    return " \n \nQSO Errors are written to the following file\n" + errorsPath + "\n";
+    return "Logs: 1 read, 0 could not be opened, 0 skipped\n"
+           "QSO lines: 5 read, 3 in processed periods, 0 in other periods, 2 errors (1 not in any "
+           "period, 0 incomplete, 1 out of band, 0 invalid date or time)\n"
+           " \n \nQSO Errors are written to the following file\n" +
+           errorsPath + "\n";
   }
 
   TempDir dir;

@@ -91,7 +91,8 @@ TEST_F(FaultDiscoveryTest, FifoSocketDirectoryAndDeviceLinkNamedLikeLogsAreNever
 
   // A FIFO opened for reading would block, /dev/zero read would never end: the watchdog catches
   // either.
-  EXPECT_EQ(Run(std::chrono::seconds(20)), Expected({"A_GOOD.LOG", "INNER.LOG"}));
+  EXPECT_EQ(Run(std::chrono::seconds(20)),
+            Expected({"A_GOOD.LOG", "INNER.LOG"}, {}, Totals(2, 0, 0, 6, 0, 2, 0, 0, 0)));
   const std::vector<int> events = watch.Events(2);
   EXPECT_EQ(events[1], 0) << "the FIFO was opened or read";
   EXPECT_GT(events[2], 0) << "the watch sees the real log being read";
@@ -129,7 +130,8 @@ TEST_F(FaultDiscoveryTest, DirectoryLinkLoopsBelowTheSourceDirectoryEndTheSearch
   fs::create_directory_symlink(src, dir / "outside/into_source");
   fs::create_directory_symlink(dir / "outside", src + "/sub/out_link");
 
-  EXPECT_EQ(Run(std::chrono::seconds(20)), Expected({"DEEP.LOG", "TOP.LOG"}));
+  EXPECT_EQ(Run(std::chrono::seconds(20)),
+            Expected({"DEEP.LOG", "TOP.LOG"}, {}, Totals(2, 0, 0, 6, 0, 2, 0, 0, 0)));
   ASSERT_EQ(logFiles.Count(), 2u);
   EXPECT_EQ(logFiles[0].Path, src + "/sub/deep/deep.log");
   EXPECT_EQ(logFiles[1].Path, src + "/top.log");
