@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include <filesystem>
 #include <map>
@@ -150,8 +154,13 @@ class BatchCommandTest : public ::testing::Test {
 
   std::string Out(const char* name) const { return ReadFile(dir / ("out/" + std::string(name))); }
 
+  // The totals of a run over kLog in the default mode, and the four closing lines.
   std::string ClosingLines(const std::string& errorsPath) const {
-    return " \n \nQSO Errors are written to the following file\n" + errorsPath + "\n";
+    return "Logs: 1 read, 0 could not be opened, 0 skipped\n"
+           "QSO lines: 5 read, 3 in processed periods, 0 in other periods, 2 errors (1 not in any "
+           "period, 0 incomplete, 1 out of band, 0 invalid date or time)\n"
+           " \n \nQSO Errors are written to the following file\n" +
+           errorsPath + "\n";
   }
 
   TempDir dir;
@@ -347,6 +356,172 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
             std::string::npos);
   EXPECT_EQ(Out("qso3.txt"), kQso3);
   EXPECT_EQ(ReadFile(settings), before);
+}
+
+TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int exit;
+    std::string line;  // a line the run must print
+  };
+  const std::vector<Case> cases = {
+      {"a clean run", [] {}, 0, "Processing: G4ABC.LOG\n"},
+      {"a skipped log is no trouble", [this] { WriteFile(dir / "logs/sub/G4ABC.LOG", kLog); }, 0,
+       "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
+      {"an output that cannot be written",
+       [this] { Set("QSO_OUT_FILE2", dir / "missing/qso2.txt"); }, 3,
+       "Could not write: " + (dir / "missing/qso2.txt") + "\n"},
+      {"no log found", [this] { fs::remove(dir / "logs/g4abc.log"); }, 3,
+       "No logs found under " + (dir / "logs") + " (names containing .LOG)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto saved = values;
+    WriteFile(dir / "logs/g4abc.log", kLog);
+    fs::remove_all(dir / "logs/sub");
+    c.arrange();
+    const Outcome outcome =
+        RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
+    values = saved;
+    EXPECT_EQ(outcome.Exit, c.exit);
+    EXPECT_NE(outcome.Out.find(c.line), std::string::npos) << outcome.Out;
+  }
+}
+
+TEST_F(BatchCommandTest, TheExamplesGiveTheirRecordedOutputsByteForByte) {
+  const fs::path examples = fs::path(HARVANE_TEST_DATA) / "../../examples";
+  fs::copy(examples, dir / "examples", fs::copy_options::recursive);
+  fs::create_directories(dir / "work/out");
+  fs::rename(dir / "examples", dir / "work/examples");
+  const Outcome outcome = RunProgram("/bin/sh", {"-c",
+                                                 "cd \"$1\" && exec \"$2\" --settings "
+                                                 "examples/OstrelLogProcess.rst --errors "
+                                                 "out/OstrelLogProcErrors.txt",
+                                                 "sh", dir / "work", HARVANE_BATCH_EXE});
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  const fs::path recorded = fs::path(HARVANE_TEST_DATA) / "examples_out";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(recorded))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 6u);
+  for (const std::string& name : names)
+    EXPECT_EQ(ReadFile(dir / ("work/out/" + name)), ReadFile(recorded / name)) << name;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work/out"), fs::directory_iterator()), 6);
+}
+
+// Thousands of small logs: more status lines than a pipe holds, so that a run printing into a
+// pipe that nobody reads waits in the middle of its logs.
+class BatchCommandManyLogsTest : public BatchCommandTest {
+ protected:
+  static constexpr int kLogs = 6000;
+
+  BatchCommandManyLogsTest() {
+    fs::remove(dir / "logs/g4abc.log");
+    for (int i = 0; i < kLogs; ++i) {
+      const std::string call = "L" + std::to_string(10000 + i);
+      WriteFile(dir / ("logs/" + call + ".log"),
+                "CALLSIGN: " + call + "\r\nSOAPBOX: hello\r\n" + "QSO: 7025 CW 2011-08-20 1201 " +
+                    call + " 1 A G3XYZ 2 B\r\nQSO: 3550 CW 2011-08-20 2015 " + call +
+                    " 1 A G3XYZ 2 B\r\nQSO: 14025 CW 2011-08-21 0430 " + call +
+                    " 1 A G3XYZ 2 B\r\nQSO: 7000 CW 2011-08-20 1201 " + call +
+                    " 1 A G3XYZ 2 B\r\n");
+    }
+    settings = WriteSettings(dir / "s.rst");
+  }
+
+  // Every file of the output folder and the errors file, by name.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+      files[entry.path().filename().string()] = ReadFile(entry.path());
+    files["errors"] = ReadFile(dir / "errors.txt");
+    return files;
+  }
+
+  // Names anywhere below the scratch folder that a run left behind.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("harvane-tmp") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::string settings;
+};
+
+TEST_F(BatchCommandManyLogsTest, AStopSignalMidRunReplacesNothing) {
+  const Outcome first = RunBatch({"--settings", settings, "--errors", dir / "errors.txt"});
+  ASSERT_EQ(first.Exit, 0) << first.Err;
+  const std::map<std::string, std::string> before = Snapshot();
+  ASSERT_EQ(before.size(), 6u);
+
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> words = {HARVANE_BATCH_EXE, "--settings", settings, "--errors",
+                                      dir / "errors.txt"};
+    std::vector<char*> argv;
+    for (std::string& w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    // Once the first log is reported the run is under way, and it cannot end before the pipe is
+    // read: its status lines do not fit.
+    std::string printed;
+    char buffer[4096];
+    while (printed.find('\n') == std::string::npos) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      ASSERT_GT(n, 0);
+      printed.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_TRUE(printed.starts_with("Processing: L10000.LOG\n")) << printed.substr(0, 100);
+    ASSERT_EQ(::kill(pid, signal), 0);
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+      printed.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_TRUE(printed.ends_with(".LOG\nStopped: no output file was replaced\n"))
+        << printed.substr(printed.size() - std::min<std::size_t>(printed.size(), 200));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(BatchCommandManyLogsTest, AClosedStandardOutputEndsThePrintingNotTheRun) {
+  const Outcome first = RunBatch({"--settings", settings, "--errors", dir / "errors.txt"});
+  ASSERT_EQ(first.Exit, 0) << first.Err;
+  const std::map<std::string, std::string> complete = Snapshot();
+  const std::string errors = complete.at("errors");
+  for (const auto& entry : fs::directory_iterator(dir / "out"))
+    fs::remove(entry.path());
+
+  const Outcome piped =
+      RunProgram("/bin/bash",
+                 {"-c", "\"$0\" --settings \"$1\" --errors \"$2\" | head -3; exit ${PIPESTATUS[0]}",
+                  HARVANE_BATCH_EXE, settings, dir / "errors.txt"});
+  EXPECT_EQ(piped.Exit, 3) << piped.Err;
+  EXPECT_EQ(piped.Out, "Processing: L10000.LOG\nProcessing: L10001.LOG\nProcessing: L10002.LOG\n");
+  std::map<std::string, std::string> expected = complete;
+  expected["errors"] = errors + errors;
+  EXPECT_EQ(Snapshot(), expected);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/cab_header.h"
 #include "engine/output_files.h"
+#include "engine/strfcns.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -166,6 +167,7 @@ TEST(TCabHeader, RecordsKeepEveryColumnInItsPlace) {
       for (const std::string& line : c.lines)
         header.AddLine(line);
       header.WriteRecord();
+      outputs.Commit();
     }
     EXPECT_EQ(ReadFile(path), c.record);
   }
@@ -179,23 +181,31 @@ TEST(TCabHeader, OneRecordPerCallSignAndNoneWithoutOne) {
     TCabHeader header(outputs, path, "Comma");
     header.AddColumn("CALLSIGN");
     header.AddColumn("NAME");
-    const std::vector<Texts> logs = {
-        {"NAME: NO CALL YET\n"},                   // nothing captured yet: no record
-        {"CALLSIGN: CALLA\n", "NAME: FIRST\n"},    // written
-        {"NAME: WITHOUT CALLSIGN\n"},              // keeps CALLA, already written
-        {"CALLSIGN:  calla \n", "NAME: AGAIN\n"},  // same call, other case and blanks
-        {"CALLSIGN:   \n", "NAME: BLANK ONE\n"},   // blank call: written once
-        {"CALLSIGN:\t\n", "NAME: BLANK TWO\n"},    // blank again: skipped
-        {"CALLSIGN: CALLB\n", "CALLSIGN:"},        // last line empties the call: no record
-        {"NAME: X\n", "CALLSIGN: CALLC\n"},        // call sign after other lines still counts
+    using enum HeaderRecord;
+    const std::vector<std::pair<Texts, HeaderRecord>> logs = {
+        // nothing captured yet: no record
+        {{"NAME: NO CALL YET\n"}, kNoCallsignLine},
+        {{"CALLSIGN: CALLA\n", "NAME: FIRST\n"}, kWritten},
+        // keeps CALLA, already written; but the log itself has no call sign
+        {{"NAME: WITHOUT CALLSIGN\n"}, kNoCallsignLine},
+        // same call, other case and blanks
+        {{"CALLSIGN:  calla \n", "NAME: AGAIN\n"}, kCallAlreadyWritten},
+        // blank call: written once, then skipped
+        {{"CALLSIGN:   \n", "NAME: BLANK ONE\n"}, kWritten},
+        {{"CALLSIGN:\t\n", "NAME: BLANK TWO\n"}, kEmptyCall},
+        // last line empties the call: no record
+        {{"CALLSIGN: CALLB\n", "CALLSIGN:"}, kEmptyCall},
+        // call sign after other lines still counts
+        {{"NAME: X\n", "CALLSIGN: CALLC\n"}, kWritten},
     };
-    for (const Texts& log : logs) {
+    for (const auto& [log, outcome] : logs) {
       header.ClearLines();
       for (const std::string& line : log)
         header.AddLine(line);
-      header.WriteRecord();
+      EXPECT_EQ(header.WriteRecord(), outcome) << ::testing::PrintToString(log);
       header.ClearLines();
     }
+    outputs.Commit();
   }
   EXPECT_EQ(ReadFile(path), "CALLA,FIRST\r\nN/A,BLANK ONE\r\nCALLC,X\r\n");
 }
@@ -214,17 +224,19 @@ TEST(TCabHeader, ClearLinesForgetsThePreviousLogsLines) {
     header.ClearLines();
     header.AddLine("CALLSIGN: CALLB\n");
     header.WriteRecord();
+    outputs.Commit();
   }
   EXPECT_EQ(ReadFile(path), "CALLA,JOE\r\nCALLB,N/A\r\n");
 }
 
-TEST(TCabHeader, ConstructionRemovesTheOldFileOnly) {
+TEST(TCabHeader, CompletionWithoutARecordRemovesTheOldFileOnly) {
   TempDir dir;
   WriteFile(dir / "header.txt", "OLD RECORD\r\n");
   {
     OutputFiles outputs;
     TCabHeader header(outputs, dir / "header.txt", "Comma");
-    EXPECT_FALSE(fs::exists(dir / "header.txt"));
+    EXPECT_TRUE(fs::exists(dir / "header.txt")) << "removed before the run completed";
+    outputs.Commit();
   }
   EXPECT_FALSE(fs::exists(dir / "header.txt")) << "no record, no file";
 
@@ -235,6 +247,7 @@ TEST(TCabHeader, ConstructionRemovesTheOldFileOnly) {
   for (const char* name : {"dir.txt", "fifo.txt", "link.txt"}) {
     OutputFiles outputs;
     TCabHeader header(outputs, dir / name, "Comma");
+    outputs.Commit();
   }
   EXPECT_TRUE(fs::is_directory(dir / "dir.txt"));
   EXPECT_TRUE(fs::is_fifo(dir / "fifo.txt"));
@@ -254,6 +267,7 @@ TEST(TCabHeader, ADeviceAtTheOutputPathIsNeverRemoved) {
     header.AddColumn("CALLSIGN");
     header.AddLine("CALLSIGN: CALLA\n");
     header.WriteRecord();
+    outputs.Commit();
     EXPECT_EQ(outputs.FailedPaths(), Texts{});
   }
   EXPECT_TRUE(fs::is_character_file(device));
@@ -268,7 +282,7 @@ TEST(TCabHeader, AnEmptyPathWritesNothing) {
   EXPECT_EQ(outputs.FailedPaths(), Texts{});
 }
 
-TEST(TCabHeader, TheOutputPathIsCutAt260) {
+TEST(TCabHeader, TheOutputPathIsNeverCut) {
   TempDir dir;
   const std::string longDir = dir / std::string(220, 'h');
   fs::create_directories(longDir);
@@ -280,9 +294,45 @@ TEST(TCabHeader, TheOutputPathIsCutAt260) {
     header.AddColumn("CALLSIGN");
     header.AddLine("CALLSIGN: CALLA\n");
     header.WriteRecord();
+    outputs.Commit();
+    EXPECT_EQ(outputs.FailedPaths(), Texts{});
   }
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(ReadFile(path.substr(0, 260)), "CALLA\r\n");
+  EXPECT_FALSE(fs::exists(path.substr(0, 260)));
+  EXPECT_EQ(ReadFile(path), "CALLA\r\n");
+}
+
+// NAME: lines of 100 characters with their line feed: 10,485 of them fit in 1 MiB.
+TEST(TCabHeader, AtMostOneMebibyteOfHeaderLinesIsKeptPerLog) {
+  const std::string name = "NAME: " + std::string(93, 'n') + "\n";
+  ASSERT_EQ(name.size(), 100u);
+  const std::size_t fit = kKeptLinesLimit / name.size();
+  const std::size_t room = kKeptLinesLimit - fit * name.size();
+  TempDir dir;
+  {
+    OutputFiles outputs;
+    TCabHeader header(outputs, dir / "header.txt", "Comma");
+    header.AddColumn("CALLSIGN");
+    // Exactly 1 MiB: every line kept.
+    for (std::size_t i = 0; i < fit; ++i)
+      ASSERT_TRUE(header.AddLine(name));
+    EXPECT_TRUE(header.AddLine("CALLSIGN: A" + std::string(room - 12, 'a') + "\n"));
+    EXPECT_FALSE(header.LinesDropped());
+    EXPECT_EQ(header.WriteRecord(), HeaderRecord::kWritten);
+    header.ClearLines();
+    // One character more: that line and every later one count for nothing, short or not.
+    for (std::size_t i = 0; i < fit; ++i)
+      header.AddLine(name);
+    EXPECT_FALSE(header.AddLine("NAME: " + std::string(room - 6, 'm') + "\n"));
+    EXPECT_TRUE(header.LinesDropped());
+    EXPECT_FALSE(header.AddLine("CALLSIGN: B\n"));
+    EXPECT_EQ(header.WriteRecord(), HeaderRecord::kNoCallsignLine);
+    header.ClearLines();
+    EXPECT_FALSE(header.LinesDropped());
+    EXPECT_TRUE(header.AddLine("CALLSIGN: C\n"));
+    EXPECT_EQ(header.WriteRecord(), HeaderRecord::kWritten);
+    outputs.Commit();
+  }
+  EXPECT_EQ(ReadFile(dir / "header.txt"), "A" + std::string(room - 12, 'a') + "\r\nC\r\n");
 }
 
 }  // namespace

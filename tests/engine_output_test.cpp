@@ -1,8 +1,11 @@
-// The run's output files: shared append streams, failures reported once per output.
+// The run's output files: nothing changes before the commit, replaced outputs swap in whole,
+// appended records arrive whole, shared streams, failures reported once per output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +21,17 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 using Paths = std::vector<std::string>;
+constexpr auto kReplace = OutputFiles::Mode::kReplace;
+constexpr auto kAppend = OutputFiles::Mode::kAppend;
+
+// The names in a directory, sorted.
+std::vector<std::string> Names(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A device node of our own ("full" is 1,7 and "null" 1,3), so that the tests never write to the
 // system's own devices by name. False when device nodes cannot be made here.
@@ -25,34 +39,174 @@ bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(major, minor)) == 0;
 }
 
-TEST(OutputFiles, RecordsAreAppendedNeverTruncating) {
+TEST(OutputFiles, NothingChangesBeforeTheCommit) {
   TempDir dir;
-  const std::string path = dir / "out.txt";
-  WriteFile(path, "OLD\r\n");
-  {
-    OutputFiles outputs;
-    const auto id = outputs.Register(path);
-    outputs.Append(id, "one\r\n");
-    outputs.Append(id, "two\r\n");
-    EXPECT_EQ(outputs.FailedPaths(), Paths{});
-    // FailedPaths writes everything out first.
-    EXPECT_EQ(ReadFile(path), "OLD\r\none\r\ntwo\r\n");
-    outputs.Append(id, "three\r\n");
-  }
-  EXPECT_EQ(ReadFile(path), "OLD\r\none\r\ntwo\r\nthree\r\n");
+  const std::string replaced = dir / "header.txt";
+  const std::string appended = dir / "errors.txt";
+  WriteFile(replaced, "OLD HEADER\r\n");
+  WriteFile(appended, "EARLIER RUN\r\n");
+  OutputFiles outputs;
+  const auto header = outputs.Register(replaced, kReplace);
+  const auto errors = outputs.Register(appended, kAppend);
+  // Big enough to be written out to the temporary files during the run.
+  const std::string big(100000, 'h');
+  outputs.Append(header, big);
+  outputs.Append(errors, "record\r\n");
+  outputs.Append(errors, std::string(100000, 'e'));
+  EXPECT_EQ(ReadFile(replaced), "OLD HEADER\r\n");
+  EXPECT_EQ(ReadFile(appended), "EARLIER RUN\r\n");
+  // The replaced output's new contents wait beside it under a name that says what they are; the
+  // appended records wait in a file without a name.
+  const std::vector<std::string> during = Names(dir.Path());
+  ASSERT_EQ(during.size(), 3u);
+  EXPECT_EQ(during[0].substr(0, 24), ".header.txt.harvane-tmp-") << during[0];
+  EXPECT_EQ(during[0].size(), 30u) << during[0];
+  EXPECT_EQ(ReadFile(dir / during[0]), big);
+
+  outputs.Commit();
+  EXPECT_EQ(outputs.FailedPaths(), Paths{});
+  EXPECT_EQ(ReadFile(replaced), big);
+  EXPECT_EQ(ReadFile(appended), "EARLIER RUN\r\nrecord\r\n" + std::string(100000, 'e'));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"errors.txt", "header.txt"}));
+  // After the commit nothing more is written.
+  outputs.Append(header, "late");
+  outputs.Commit();
+  EXPECT_EQ(ReadFile(replaced), big);
 }
 
-TEST(OutputFiles, AFileIsCreatedOnlyByItsFirstRecord) {
-  TempDir dir;
-  {
-    OutputFiles outputs;
-    outputs.Register(dir / "never.txt");
-    const auto id = outputs.Register(dir / "later.txt");
-    EXPECT_FALSE(fs::exists(dir / "later.txt"));
-    outputs.Append(id, "x");
+TEST(OutputFiles, AbandonedOrDestroyedWithoutCommitLeavesEveryFileAsItWas) {
+  for (const bool explicitly : {true, false}) {
+    TempDir dir;
+    WriteFile(dir / "header.txt", "OLD HEADER\r\n");
+    WriteFile(dir / "errors.txt", "EARLIER RUN\r\n");
+    {
+      OutputFiles outputs;
+      const auto header = outputs.Register(dir / "header.txt", kReplace);
+      const auto fresh = outputs.Register(dir / "new.txt", kReplace);
+      const auto errors = outputs.Register(dir / "errors.txt", kAppend);
+      outputs.Append(header, std::string(100000, 'h'));
+      outputs.Append(fresh, "x");
+      outputs.Append(errors, std::string(100000, 'e'));
+      if (explicitly) outputs.Abandon();
+    }
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"errors.txt", "header.txt"}));
+    EXPECT_EQ(ReadFile(dir / "header.txt"), "OLD HEADER\r\n");
+    EXPECT_EQ(ReadFile(dir / "errors.txt"), "EARLIER RUN\r\n");
   }
+}
+
+TEST(OutputFiles, AReplacedOutputWithoutRecordsIsGoneAfterTheCommit) {
+  TempDir dir;
+  WriteFile(dir / "never.txt", "OLD\r\n");
+  WriteFile(dir / "target.txt", "TARGET");
+  fs::create_symlink(dir / "target.txt", dir / "link.txt");
+  fs::create_directory(dir / "dir.txt");
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  OutputFiles outputs;
+  for (const char* name : {"never.txt", "link.txt", "dir.txt", "fifo.txt", "missing/a.txt"})
+    outputs.Register(dir / name, kReplace);
+  const auto later = outputs.Register(dir / "later.txt", kReplace);
+  outputs.Register(dir / "never-appended.txt", kAppend);
+  EXPECT_TRUE(fs::exists(dir / "never.txt"));
+  outputs.Append(later, "x");
+  outputs.Commit();
+  EXPECT_EQ(outputs.FailedPaths(), Paths{});
   EXPECT_FALSE(fs::exists(dir / "never.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link.txt")));
+  EXPECT_EQ(ReadFile(dir / "target.txt"), "TARGET");
+  EXPECT_TRUE(fs::is_directory(dir / "dir.txt"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.txt"));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_FALSE(fs::exists(dir / "never-appended.txt"));
   EXPECT_EQ(ReadFile(dir / "later.txt"), "x");
+}
+
+TEST(OutputFiles, ALinkAtAReplacedPathGivesWayAndAnAppendedOneIsFollowed) {
+  TempDir dir;
+  WriteFile(dir / "target.txt", "TARGET\r\n");
+  fs::create_symlink(dir / "target.txt", dir / "replaced-link");
+  fs::create_symlink(dir / "target.txt", dir / "appended-link");
+  OutputFiles outputs;
+  outputs.Append(outputs.Register(dir / "replaced-link", kReplace), "NEW\r\n");
+  outputs.Append(outputs.Register(dir / "appended-link", kAppend), "MORE\r\n");
+  outputs.Commit();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "replaced-link")));
+  EXPECT_EQ(ReadFile(dir / "replaced-link"), "NEW\r\n");
+  EXPECT_EQ(ReadFile(dir / "target.txt"), "TARGET\r\nMORE\r\n");
+}
+
+TEST(OutputFiles, AReplacedFileTakesTheModeOfANewFile) {
+  TempDir dir;
+  WriteFile(dir / "out.txt", "OLD");
+  fs::permissions(dir / "out.txt", fs::perms::owner_read);
+  const mode_t mask = ::umask(022);
+  OutputFiles outputs;
+  outputs.Append(outputs.Register(dir / "out.txt", kReplace), "NEW");
+  outputs.Commit();
+  ::umask(mask);
+  EXPECT_EQ(fs::status(dir / "out.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "NEW");
+}
+
+// Permission cases: the superuser may delete and write anything, so these run only as a user.
+class OutputFilesInAFolderThatForbidsDeleting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    WriteFile(dir / "locked/writable.txt", "OLD RECORD\r\n");
+    WriteFile(dir / "locked/unwritten.txt", "OLD RECORD\r\n");
+    WriteFile(dir / "locked/readonly.txt", "OLD RECORD\r\n");
+    fs::permissions(dir / "locked/readonly.txt", fs::perms::owner_read);
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  void TearDown() override {
+    if (fs::exists(dir / "locked")) fs::permissions(dir / "locked", fs::perms::owner_all);
+  }
+  TempDir dir;
+};
+
+TEST_F(OutputFilesInAFolderThatForbidsDeleting, OldRecordsNeverStandBesideNewOnes) {
+  OutputFiles outputs;
+  const auto writable = outputs.Register(dir / "locked/writable.txt", kReplace);
+  outputs.Register(dir / "locked/unwritten.txt", kReplace);
+  const auto readonly = outputs.Register(dir / "locked/readonly.txt", kReplace);
+  outputs.Append(writable, "NEW\r\n");
+  outputs.Append(readonly, "NEW\r\n");
+  // Written straight, since no temporary file can be made beside it: emptied when first opened.
+  EXPECT_EQ(ReadFile(dir / "locked/writable.txt"), "");
+  outputs.Commit();
+  EXPECT_EQ(ReadFile(dir / "locked/writable.txt"), "NEW\r\n");
+  EXPECT_EQ(ReadFile(dir / "locked/unwritten.txt"), "");
+  EXPECT_EQ(ReadFile(dir / "locked/readonly.txt"), "OLD RECORD\r\n");
+  EXPECT_EQ(outputs.FailedPaths(), Paths{dir / "locked/readonly.txt"});
+}
+
+TEST_F(OutputFilesInAFolderThatForbidsDeleting, AnAppendedFileStillGetsItsRecordsAtTheEnd) {
+  OutputFiles outputs;
+  outputs.Append(outputs.Register(dir / "locked/writable.txt", kAppend), "NEW\r\n");
+  EXPECT_EQ(ReadFile(dir / "locked/writable.txt"), "OLD RECORD\r\n");
+  outputs.Commit();
+  EXPECT_EQ(ReadFile(dir / "locked/writable.txt"), "OLD RECORD\r\nNEW\r\n");
+  EXPECT_EQ(outputs.FailedPaths(), Paths{});
+}
+
+TEST(OutputFiles, AFailedAppendAddsNothing) {
+  TempDir dir;
+  const std::string full = dir / "full";
+  if (!MakeDevice(full, 1, 7)) GTEST_SKIP() << "cannot create a device node here";
+  fs::create_directory(dir / "a-directory");
+  OutputFiles outputs;
+  const auto device = outputs.Register(full, kAppend);
+  const auto directory = outputs.Register(dir / "a-directory", kAppend);
+  const auto missing = outputs.Register(dir / "missing/errors.txt", kAppend);
+  for (const auto id : {device, directory, missing})
+    outputs.Append(id, "record\r\n");
+  outputs.Commit();
+  EXPECT_EQ(outputs.FailedPaths(), (Paths{full, dir / "a-directory", dir / "missing/errors.txt"}));
+  EXPECT_TRUE(fs::is_character_file(full));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST(OutputFiles, OutputsNamingTheSameFileShareItInWritingOrder) {
@@ -72,12 +226,13 @@ TEST(OutputFiles, OutputsNamingTheSameFileShareItInWritingOrder) {
     fs::remove(path);
     {
       OutputFiles outputs;
-      const auto a = outputs.Register(path);
-      const auto b = outputs.Register(other);
+      const auto a = outputs.Register(path, kReplace);
+      const auto b = outputs.Register(other, kReplace);
       outputs.Append(a, "1\r\n");
       outputs.Append(b, "2\r\n");
       outputs.Append(a, "3\r\n");
       outputs.Append(b, "4\r\n");
+      outputs.Commit();
       EXPECT_EQ(outputs.FailedPaths(), Paths{});
     }
     EXPECT_EQ(ReadFile(path), "1\r\n2\r\n3\r\n4\r\n");
@@ -90,8 +245,8 @@ TEST(OutputFiles, LargeRecordsInterleaveWhole) {
   std::string expected;
   {
     OutputFiles outputs;
-    const auto a = outputs.Register(path);
-    const auto b = outputs.Register(dir / "./big.txt");
+    const auto a = outputs.Register(path, kReplace);
+    const auto b = outputs.Register(dir / "./big.txt", kReplace);
     for (int i = 0; i < 40; ++i) {
       const std::string record(5000 + i * 97, static_cast<char>('a' + i % 26));
       outputs.Append(i % 3 == 0 ? b : a, record);
@@ -102,6 +257,7 @@ TEST(OutputFiles, LargeRecordsInterleaveWhole) {
     expected += huge;
     outputs.Append(b, "end");
     expected += "end";
+    outputs.Commit();
   }
   EXPECT_EQ(ReadFile(path), expected);
 }
@@ -114,9 +270,10 @@ TEST(OutputFiles, ABlankPathMeansNoOutput) {
   {
     OutputFiles outputs;
     for (const std::string path : {"", " ", "  \t"}) {
-      const auto id = outputs.Register(path);
+      const auto id = outputs.Register(path, kReplace);
       outputs.Append(id, "lost\r\n");
     }
+    outputs.Commit();
     EXPECT_EQ(outputs.FailedPaths(), Paths{});
   }
   fs::current_path(previous);
@@ -132,13 +289,13 @@ TEST(OutputFiles, FailuresAreReportedOncePerOutputInRegistrationOrder) {
   const std::string good = dir / "good.txt";
   const std::string fifo = dir / "fifo";
   OutputFiles outputs;
-  const auto bad1 = outputs.Register(missingDir);
-  const auto ok = outputs.Register(good);
-  const auto untried = outputs.Register(dir / "missing/never.txt");
-  const auto dirOut = outputs.Register(directory);
-  const auto bad2 = outputs.Register(missingDir);
+  const auto bad1 = outputs.Register(missingDir, kReplace);
+  const auto ok = outputs.Register(good, kReplace);
+  const auto untried = outputs.Register(dir / "missing/never.txt", kReplace);
+  const auto dirOut = outputs.Register(directory, kReplace);
+  const auto bad2 = outputs.Register(missingDir, kReplace);
   // A FIFO without a reader fails at once instead of stalling the run.
-  const auto fifoOut = outputs.Register(fifo);
+  const auto fifoOut = outputs.Register(fifo, kReplace);
   (void)untried;
   // Written in an order other than the registration order, several times each.
   for (int i = 0; i < 3; ++i) {
@@ -148,6 +305,7 @@ TEST(OutputFiles, FailuresAreReportedOncePerOutputInRegistrationOrder) {
     outputs.Append(ok, "ok\r\n");
     outputs.Append(bad1, "x");
   }
+  outputs.Commit();
   EXPECT_EQ(outputs.FailedPaths(), (Paths{missingDir, directory, missingDir, fifo}));
   EXPECT_EQ(outputs.FailedPaths(), (Paths{missingDir, directory, missingDir, fifo}));
   EXPECT_EQ(ReadFile(good), "ok\r\nok\r\nok\r\n");
@@ -163,9 +321,9 @@ TEST(OutputFiles, AWriteThatFailsIsReportedForEveryOutputSharingTheFile) {
     GTEST_SKIP() << "cannot create a device node here";
   }
   OutputFiles outputs;
-  const auto full1 = outputs.Register(full);
-  const auto nullOut = outputs.Register(null);
-  const auto full2 = outputs.Register(dir / "./full");
+  const auto full1 = outputs.Register(full, kReplace);
+  const auto nullOut = outputs.Register(null, kReplace);
+  const auto full2 = outputs.Register(dir / "./full", kReplace);
   // One record big enough to be written out before the end, then small ones.
   outputs.Append(full2, std::string(100000, 'f'));
   for (int i = 0; i < 3; ++i) {
@@ -173,6 +331,7 @@ TEST(OutputFiles, AWriteThatFailsIsReportedForEveryOutputSharingTheFile) {
     outputs.Append(nullOut, "x");
     outputs.Append(full2, "x");
   }
+  outputs.Commit();
   EXPECT_EQ(outputs.FailedPaths(), (Paths{full, dir / "./full"}));
   EXPECT_TRUE(fs::is_character_file(full));
   EXPECT_TRUE(fs::is_character_file(null));
@@ -181,9 +340,10 @@ TEST(OutputFiles, AWriteThatFailsIsReportedForEveryOutputSharingTheFile) {
 TEST(OutputFiles, AnOutputThatWasNeverWrittenIsNeverReported) {
   TempDir dir;
   OutputFiles outputs;
-  outputs.Register(dir / "missing/a.txt");
-  outputs.Register(dir / "a-fifo");
+  outputs.Register(dir / "missing/a.txt", kReplace);
+  outputs.Register(dir / "a-fifo", kReplace);
   ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+  outputs.Commit();
   EXPECT_EQ(outputs.FailedPaths(), Paths{});
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
@@ -194,12 +354,13 @@ TEST(OutputFiles, AFailedWriteDoesNotStopAnotherOutput) {
   if (!MakeDevice(dir / "full", 1, 7)) GTEST_SKIP() << "cannot create a device node here";
   {
     OutputFiles outputs;
-    const auto full = outputs.Register(dir / "full");
-    const auto ok = outputs.Register(good);
+    const auto full = outputs.Register(dir / "full", kReplace);
+    const auto ok = outputs.Register(good, kReplace);
     outputs.Append(full, std::string(70000, 'f'));
     outputs.Append(ok, "1");
     outputs.Append(full, "more");
     outputs.Append(ok, "2");
+    outputs.Commit();
     EXPECT_EQ(outputs.FailedPaths(), Paths{dir / "full"});
   }
   EXPECT_EQ(ReadFile(good), "12");

@@ -223,6 +223,7 @@ TEST(TCabQsoProcess, WritesTheLineTheFlagsAskFor) {
       qso.Process();
       qso.SetLine("QSO: 7025 CW 2011-08-20 1201 CALLA 5 ALPHA CALLB 17 BRAVO\n");
       qso.Process();
+      outputs.Commit();
     }
     const std::string plain = std::string(c.convertKHz ? "40" : "7025") +
                               (c.includeMode ? " CW" : "") +
@@ -242,6 +243,7 @@ TEST(TCabQsoProcess, BandsAreWrittenInMetres) {
       qso.SetLine(Qso(freq, "2011-08-20", "1300", " A B C D E F"));
       qso.Process();
     }
+    outputs.Commit();
   }
   EXPECT_EQ(ReadFile(dir / "p1.txt"),
             "160 2011-08-20 1300 A B C D E F\r\n80 2011-08-20 1300 A B C D E F\r\n"
@@ -288,6 +290,7 @@ TEST(TCabQsoProcess, TheProcessIndexDecidesWhichFilesAreDeletedAndWritten) {
         qso.SetLine(line);
         qso.Process();
       }
+      outputs.Commit();
     }
     EXPECT_EQ(ReadFile(dir / "p1.txt"), c.file1);
     EXPECT_EQ(ReadFile(dir / "p2.txt"), c.file2);
@@ -299,7 +302,7 @@ TEST(TCabQsoProcess, TheProcessIndexDecidesWhichFilesAreDeletedAndWritten) {
   }
 }
 
-TEST(TCabQsoConstruction, DeletesOnlyTheFilesThisRunWillWrite) {
+TEST(TCabQsoConstruction, OnlyTheFilesThisRunWillWriteAreReplaced) {
   struct Case {
     int processIndex;
     bool separateFiles;
@@ -318,6 +321,10 @@ TEST(TCabQsoConstruction, DeletesOnlyTheFilesThisRunWillWrite) {
     OutputFiles outputs;
     TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", c.processIndex, true,
                 c.separateFiles, true);
+    for (const char* name : {"p1.txt", "p2.txt", "p3.txt"})
+      EXPECT_TRUE(fs::exists(dir / name)) << "removed before the run completed: " << name;
+    // Without a record, a file that the run writes is gone when the run completes.
+    outputs.Commit();
     EXPECT_EQ(!fs::exists(dir / "p1.txt"), c.deleted1) << c.processIndex << c.separateFiles;
     EXPECT_EQ(!fs::exists(dir / "p2.txt"), c.deleted2) << c.processIndex << c.separateFiles;
     EXPECT_EQ(!fs::exists(dir / "p3.txt"), c.deleted3) << c.processIndex << c.separateFiles;
@@ -332,6 +339,7 @@ TEST(TCabQsoConstruction, NeverDeletesADirectoryOrASpecialFile) {
   fs::create_symlink(dir / "target.txt", dir / "p3.txt");
   OutputFiles outputs;
   TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", 0, true, true, true);
+  outputs.Commit();
   EXPECT_TRUE(fs::is_directory(dir / "p1.txt"));
   EXPECT_TRUE(fs::is_fifo(dir / "p2.txt"));
   // A link is removed itself; what it pointed to stays.
@@ -377,6 +385,7 @@ TEST(TCabQsoErrors, EachBadQsoIsAFourLineRecord) {
     qso.SetLogName("/src/sub/callb.log");
     qso.SetLine(cut + "\r\n");
     qso.Process();
+    outputs.Commit();
   }
   EXPECT_EQ(ReadFile(errors),
             "/src/calla.log\r\nQSO: 7025 CW 2011-08-20 1300 CALLA 5\r\nERROR: incomplete data\r\n"
@@ -401,7 +410,7 @@ TEST(TCabQsoErrors, MessagesOfEveryResult) {
   EXPECT_EQ(QsoErrorMessage(-3), "ERROR: invalid date or time");
 }
 
-TEST(TCabQsoErrors, LogNameAndErrorsPathAreCutAt260) {
+TEST(TCabQsoErrors, LogNameAndErrorsPathAreNeverCut) {
   TempDir dir;
   const std::string longDir = dir / std::string(200, 'd');
   fs::create_directories(longDir);
@@ -416,10 +425,27 @@ TEST(TCabQsoErrors, LogNameAndErrorsPathAreCutAt260) {
     qso.SetLogName(logName);
     qso.SetLine("QSO: 1\r\n");
     qso.Process();
+    outputs.Commit();
   }
-  EXPECT_FALSE(fs::exists(errors));
-  EXPECT_EQ(ReadFile(errors.substr(0, 260)),
-            logName.substr(0, 260) + "\r\nQSO: 1\r\nERROR: incomplete data\r\n\r\n");
+  EXPECT_FALSE(fs::exists(errors.substr(0, 260)));
+  EXPECT_EQ(ReadFile(errors), logName + "\r\nQSO: 1\r\nERROR: incomplete data\r\n\r\n");
+}
+
+TEST(TCabQsoErrors, ControlCharactersInTheLogNameShowAsQuestionMarks) {
+  TempDir dir;
+  {
+    OutputFiles outputs;
+    TCabQso qso(outputs, "", "", "", 0, true, true, true);
+    qso.SetErrorsPath(dir / "errors.txt");
+    SetPeriods(qso);
+    qso.SetLogName("/logs/evil\nProcessing: FAKE.LOG\r\x1b[2J\x7f\xc3\xa9.log");
+    qso.SetLine("QSO: 1\r\n");
+    qso.Process();
+    outputs.Commit();
+  }
+  EXPECT_EQ(ReadFile(dir / "errors.txt"),
+            "/logs/evil?Processing: FAKE.LOG??[2J\x7f\xc3\xa9.log\r\nQSO: 1\r\n"
+            "ERROR: incomplete data\r\n\r\n");
 }
 
 TEST(TCabQsoErrors, MissingOutputsLoseTheirLinesQuietly) {
@@ -517,6 +543,7 @@ TEST(TCabQsoSetLine, MatchesCollapsingThenCuttingThenSplitting) {
       }
       qso.Process();
     }
+    outputs.Commit();
   }
   EXPECT_FALSE(expectedOut.empty());
   EXPECT_EQ(ReadFile(out), expectedOut);

@@ -11,6 +11,8 @@
 
 #include "engine/assembly.h"
 #include "engine/date_conversion.h"
+#include "engine/strfcns.h"
+#include "platform/text.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -78,6 +80,43 @@ class AssembleLogsTest : public ::testing::Test {
     return {" ", " ", "QSO Errors are written to the following file", in.ErrorsPath};
   }
 
+  // The two totals lines: logs read, not opened and skipped; then the QSO lines in processed
+  // periods, in other periods, not in any period, incomplete, out of band, with a bad date.
+  static Lines Totals(int read, int notOpened, int skipped, int processed, int other, int noPeriod,
+                      int incomplete, int outOfBand, int badDate) {
+    const auto n = [](int v) { return std::to_string(v); };
+    const int errors = noPeriod + incomplete + outOfBand + badDate;
+    return {"Logs: " + n(read) + " read, " + n(notOpened) + " could not be opened, " + n(skipped) +
+                " skipped",
+            "QSO lines: " + n(processed + other + errors) + " read, " + n(processed) +
+                " in processed periods, " + n(other) + " in other periods, " + n(errors) +
+                " errors (" + n(noPeriod) + " not in any period, " + n(incomplete) +
+                " incomplete, " + n(outOfBand) + " out of band, " + n(badDate) +
+                " invalid date or time)"};
+  }
+
+  // What every run over WriteContestLogs ends with, from the search's note to the last line.
+  Lines ContestEnd(const Lines& couldNotWrite = {}) const {
+    return Join(Join(Join({"Skipped (same name as an earlier log): " + src + "/sub/CallA.Log"},
+                          couldNotWrite),
+                     Totals(3, 0, 1, 4, 0, 1, 0, 1, 0)),
+                Closing());
+  }
+
+  Lines ContestProcessing() const {
+    return {"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG"};
+  }
+
+  // The names in the output folder that are not the run's outputs.
+  std::vector<std::string> Strays() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("harvane-tmp") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
   static Lines Join(Lines first, const Lines& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -92,7 +131,7 @@ class AssembleLogsTest : public ::testing::Test {
   }
 
   TempDir dir;
-  const std::string src = dir / "src";
+  std::string src = dir / "src";
   const std::string out = dir / "out";
   RunInputs in;
   TLogList logFiles;
@@ -145,8 +184,7 @@ std::string ContestErrors(const std::string& src) {
 TEST_F(AssembleLogsTest, ProcessesEveryLogIntoEveryOutput) {
   WriteContestLogs(src);
   WriteFile(in.ErrorsPath, "EARLIER RUN\r\n");
-  EXPECT_EQ(Run(), Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG"},
-                        Closing()));
+  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   EXPECT_EQ(Out("header.txt"), kContestHeader);
   EXPECT_EQ(Out("soapbox.txt"), kContestSoapbox);
   EXPECT_EQ(Out("p1.txt"), kContestP1);
@@ -181,7 +219,9 @@ TEST_F(AssembleLogsTest, AnEmptySourceDirectoryLeavesOnlyTheClosingLinesAndNoOld
     WriteFile(out + "/" + name, "OLD\r\n");
   WriteFile(in.ErrorsPath, "EARLIER RUN\r\n");
   logFiles.Add("STALE.LOG", "/stale.log");
-  EXPECT_EQ(Run(), Closing());
+  EXPECT_EQ(Run(), Join(Join({"No logs found under " + src + " (names containing .LOG)"},
+                             Totals(0, 0, 0, 0, 0, 0, 0, 0, 0)),
+                        Closing()));
   EXPECT_EQ(logFiles.Count(), 0u);
   for (const char* name : {"header.txt", "soapbox.txt", "p1.txt", "p2.txt", "p3.txt"})
     EXPECT_FALSE(fs::exists(out + "/" + name)) << name;
@@ -247,9 +287,12 @@ TEST_F(AssembleLogsTest, ALogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
     ASSERT_EQ(::mkfifo((src + "/CALLB.LOG").c_str(), 0600), 0);
   };
   AssembleLogs(in, logFiles, status);
-  EXPECT_EQ(status.lines, Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG",
-                                "Could not open: " + src + "/CALLB.LOG", "Processing: CALLC.LOG"},
-                               Closing()));
+  EXPECT_EQ(status.lines,
+            Join(Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG",
+                       "Could not open: " + src + "/CALLB.LOG", "Processing: CALLC.LOG",
+                       "Skipped (same name as an earlier log): " + src + "/sub/CallA.Log"},
+                      Totals(2, 1, 1, 3, 0, 0, 0, 1, 0)),
+                 Closing()));
   EXPECT_EQ(Out("header.txt"), "CALLA,LOW,Alice\r\nCALLC,HIGH,N/A\r\n");
   EXPECT_EQ(Out("soapbox.txt"), kContestSoapbox);
   EXPECT_FALSE(fs::exists(out + "/p3.txt"));
@@ -269,12 +312,12 @@ TEST_F(AssembleLogsTest, OutputsThatCouldNotBeWrittenAreNamedBeforeTheClosingLin
   in.QsoOutFile2 = out + "/missing/p2.txt";
   in.QsoOutFile3 = "";
   in.ErrorsPath = dir / "no-such-dir/OstrelLogProcErrors.txt";
-  EXPECT_EQ(Run(), Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG",
-                         "Could not write: " + out + "/missing/header.txt",
-                         "Could not write: " + out + "/a-directory", "Could not write: " + full,
-                         "Could not write: " + out + "/missing/p2.txt",
-                         "Could not write: " + in.ErrorsPath},
-                        Closing()));
+  EXPECT_EQ(Run(),
+            Join(ContestProcessing(),
+                 ContestEnd({"Could not write: " + out + "/missing/header.txt",
+                             "Could not write: " + out + "/a-directory", "Could not write: " + full,
+                             "Could not write: " + out + "/missing/p2.txt",
+                             "Could not write: " + in.ErrorsPath})));
   EXPECT_TRUE(fs::is_directory(out + "/a-directory"));
   EXPECT_TRUE(fs::is_character_file(full));
 }
@@ -289,9 +332,10 @@ TEST_F(AssembleLogsTest, OnlyOutputsTheRunTriedToWriteAreReported) {
   const std::string full = out + "/full-device";
   if (!MakeDevice(full, 1, 7)) GTEST_SKIP() << "cannot create a device node here";
   in.QsoOutFile3 = full;  // likewise
-  EXPECT_EQ(Run(), Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG",
-                         "Could not write: " + failing, "Could not write: " + failing},
-                        Closing()));
+  EXPECT_EQ(Run(), Join(Join(ContestProcessing(),
+                             {"Skipped (same name as an earlier log): " + src + "/sub/CallA.Log",
+                              "Could not write: " + failing, "Could not write: " + failing}),
+                        Join(Totals(3, 0, 1, 2, 2, 1, 0, 1, 0), Closing())));
   EXPECT_EQ(Out("p1.txt"), kContestP1);
 }
 
@@ -299,8 +343,7 @@ TEST_F(AssembleLogsTest, OutputsNamingOneFileShareItInRunOrder) {
   WriteContestLogs(src);
   in.SoapboxOutFile = in.HeaderOutFile;
   in.QsoOutFile2 = out + "/./header.txt";
-  EXPECT_EQ(Run(), Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG"},
-                        Closing()));
+  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   // A log's QSOs are written while it is read, its header record and soapbox block after it.
   EXPECT_EQ(Out("header.txt"), std::string(kContestP2) +
                                    "CALLA,LOW,Alice\r\n"
@@ -311,14 +354,20 @@ TEST_F(AssembleLogsTest, OutputsNamingOneFileShareItInRunOrder) {
   EXPECT_FALSE(fs::exists(out + "/soapbox.txt"));
 }
 
-TEST_F(AssembleLogsTest, TheErrorsPathIsCutForWritingAndShownWhole) {
+TEST_F(AssembleLogsTest, NoPathIsCut) {
+  // Outputs below a folder of more than 260 characters.
   WriteContestLogs(src);
-  const std::string longDir = dir / std::string(200, 'e');
+  const std::string longDir = dir / (std::string(200, 'e') + "/" + std::string(100, 'f'));
   fs::create_directories(longDir);
   in.ErrorsPath = longDir + "/" + std::string(100, 'x') + ".txt";
-  const Lines status = Run();
-  EXPECT_EQ(status.back(), in.ErrorsPath);
-  EXPECT_EQ(ReadFile(in.ErrorsPath.substr(0, 260)), ContestErrors(src));
+  in.HeaderOutFile = longDir + "/header.txt";
+  in.SoapboxOutFile = longDir + "/soapbox.txt";
+  in.QsoOutFile1 = longDir + "/p1.txt";
+  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
+  EXPECT_EQ(ReadFile(in.ErrorsPath), ContestErrors(src));
+  EXPECT_EQ(ReadFile(in.HeaderOutFile), kContestHeader);
+  EXPECT_EQ(ReadFile(in.SoapboxOutFile), kContestSoapbox);
+  EXPECT_EQ(ReadFile(in.QsoOutFile1), kContestP1);
 }
 
 TEST_F(AssembleLogsTest, SoapboxBlocksGoUnderTheLogsOwnCallSign) {
@@ -360,7 +409,8 @@ TEST_F(AssembleLogsTest, LinesAreHandledAsRead) {
                 "QSO: 7025 CW 2011-08-20 1303 CALLA 5\tALPHA CALLB 17 BRAVO\r\n"
                 "\x1a"
                 "QSO: 7025 CW 2011-08-20 1304 AFTER 5 ALPHA CALLB 17 BRAVO\r\n");
-  EXPECT_EQ(Run(), Join({"Processing: LINES.LOG"}, Closing()));
+  EXPECT_EQ(Run(),
+            Join(Join({"Processing: LINES.LOG"}, Totals(1, 0, 0, 2, 0, 0, 1, 0, 0)), Closing()));
   EXPECT_EQ(Out("header.txt"), "CA\0LL,N/A,N/A\r\n"s);
   EXPECT_EQ(Out("soapbox.txt"), "CA\0LL--\r\n "s + std::string(139, 'x') + "\r\n\r\n\r\n");
   EXPECT_EQ(Out("p1.txt"), "40 CW 2011-08-20 1301 CALLA 5 ALPHA CALLB 17 BRAVO\r\n");
@@ -378,7 +428,9 @@ TEST_F(AssembleLogsTest, ABadQsoDateIsAnErrorRecordAndTheRunGoesOn) {
             "QSO: 7025 CW 2011-08-20 1360 CALLA 5 ALPHA CALLB 17 BRAVO\n"
             "QSO: 7025 CW 2011-08-20 1300 CALLA 5 ALPHA CALLB 17 BRAVO\n");
   WriteFile(src + "/b.log", "CALLSIGN: CALLB\nQSO: 7025 CW 2011-08-20 1400 CALLB 1 A CALLA 2 B\n");
-  EXPECT_EQ(Run(), Join({"Processing: A.LOG", "Processing: B.LOG"}, Closing()));
+  EXPECT_EQ(Run(), Join(Join({"Processing: A.LOG", "Processing: B.LOG"},
+                             Totals(2, 0, 0, 2, 0, 0, 0, 0, 2)),
+                        Closing()));
   EXPECT_EQ(Out("header.txt"), "CALLA,N/A,N/A\r\nCALLB,N/A,N/A\r\n");
   EXPECT_EQ(Out("p1.txt"),
             "40 CW 2011-08-20 1300 CALLA 5 ALPHA CALLB 17 BRAVO\r\n"
@@ -395,10 +447,16 @@ TEST_F(AssembleLogsTest, TheExtensionFieldSelectsTheLogs) {
   WriteFile(src + "/b.log", "CALLSIGN: CALLB\n");
   WriteFile(src + "/c.CBR.txt", "CALLSIGN: CALLC\n");
   in.Extension = " .cbr ";
-  EXPECT_EQ(Run(), Join({"Processing: A.CBR", "Processing: C.CBR.TXT"}, Closing()));
+  EXPECT_EQ(Run(), Join(Join({"Processing: A.CBR", "Processing: C.CBR.TXT"},
+                             Totals(2, 0, 0, 0, 0, 0, 0, 0, 0)),
+                        Closing()));
   EXPECT_EQ(Out("header.txt"), "CALLA,N/A,N/A\r\nCALLC,N/A,N/A\r\n");
   in.Extension = "";
-  EXPECT_EQ(Run(), Join({"Processing: B.LOG"}, Closing()));
+  EXPECT_EQ(Run(), Join(Join({"Processing: B.LOG"}, Totals(1, 0, 0, 0, 0, 0, 0, 0, 0)), Closing()));
+  in.Extension = "xyz";
+  EXPECT_EQ(Run(), Join(Join({"No logs found under " + src + " (names containing .XYZ)"},
+                             Totals(0, 0, 0, 0, 0, 0, 0, 0, 0)),
+                        Closing()));
 }
 
 TEST_F(AssembleLogsTest, AnOverrunKeepsLateQsosInTheirPeriod) {
@@ -423,8 +481,7 @@ TEST_F(AssembleLogsTest, DevicesAndLinksAtOutputPathsSurviveTheRun) {
   in.HeaderOutFile = device;
   in.SoapboxOutFile = out + "/soapbox-link";
   in.QsoOutFile1 = device;
-  EXPECT_EQ(Run(), Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG"},
-                        Closing()));
+  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   EXPECT_TRUE(fs::is_character_file(device));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   // The link itself was an old output file: it gave way to the new soapbox file.
@@ -437,34 +494,187 @@ TEST_F(AssembleLogsTest, EmptyOutputPathsWriteNothingAndSayNothing) {
   in.HeaderOutFile = "";
   in.SoapboxOutFile = "";
   in.QsoOutFile1 = in.QsoOutFile2 = in.QsoOutFile3 = "";
-  EXPECT_EQ(Run(), Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG", "Processing: CALLC.LOG"},
-                        Closing()));
+  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_EQ(ReadFile(in.ErrorsPath), ContestErrors(src));
 }
 
-TEST_F(AssembleLogsTest, ErrorsFileKeptAmongTheLogsIsReadAsItStoodWhenOpened) {
-  // Every QSO line of this "log" is an error, and its error records hold QSO lines again: read
-  // while it grows, it would feed on itself until the disk is full.
-  const std::string record = "QSO: 7000 CW 2011-08-20 1201 CALLA 599 1 CALLB 599 2\r\n";
-  std::string before;
-  for (int i = 0; i < 2000; ++i)
-    before += record;
+TEST_F(AssembleLogsTest, NoOutputOfTheRunIsReadAsALog) {
+  // Every output of the run kept in the source folder under a name that looks like a log, each
+  // holding a QSO line that would count if it were read.
+  const std::string qsoLine = "QSO: 7025 CW 2011-08-20 1300 OUT 5 ALPHA CALLB 17 BRAVO\r\n";
+  WriteFile(src + "/real.log", "CALLSIGN: REAL\r\n" + qsoLine);
+  in.HeaderOutFile = src + "/header.log";
+  in.SoapboxOutFile = src + "/soapbox.log";
+  in.QsoOutFile1 = src + "/p1.log";
+  in.QsoOutFile2 = src + "/p2.log";
+  in.QsoOutFile3 = src + "/p3.log";
   in.ErrorsPath = src + "/errors.log";
-  WriteFile(in.ErrorsPath, before);
-
+  // On the first run they do not exist yet; nothing the run writes is found while it runs.
+  const std::string p1 = "40 CW 2011-08-20 1300 OUT 5 ALPHA CALLB 17 BRAVO\r\n";
+  EXPECT_EQ(Run(),
+            Join(Join({"Processing: REAL.LOG"}, Totals(1, 0, 0, 1, 0, 0, 0, 0, 0)), Closing()));
+  EXPECT_EQ(ReadFile(in.QsoOutFile1), p1);
+  for (const char* name : {"header.log", "soapbox.log", "p1.log", "p2.log", "p3.log", "errors.log"})
+    WriteFile(src + "/" + name, "CALLSIGN: OUTPUT\r\nSOAPBOX: not mine\r\n" + qsoLine);
   const Lines status = Run();
+  Lines expected = {"Processing: REAL.LOG"};
+  for (const char* name : {"errors.log", "header.log", "p1.log", "p2.log", "p3.log", "soapbox.log"})
+    expected.push_back("Skipped (an output of this run): " + src + "/" + name);
+  EXPECT_EQ(status, Join(Join(expected, Totals(1, 0, 6, 1, 0, 0, 0, 0, 0)), Closing()));
+  EXPECT_EQ(ReadFile(in.HeaderOutFile), "REAL,N/A,N/A\r\n");
+  EXPECT_EQ(ReadFile(in.QsoOutFile1), p1);
+  EXPECT_FALSE(fs::exists(in.SoapboxOutFile));
+  // The errors file is appended to, never read: this run added nothing to it.
+  EXPECT_EQ(ReadFile(in.ErrorsPath), "CALLSIGN: OUTPUT\r\nSOAPBOX: not mine\r\n" + qsoLine);
+}
 
-  EXPECT_EQ(status.front(), "Processing: ERRORS.LOG");
-  const std::string after = ReadFile(in.ErrorsPath);
-  ASSERT_EQ(after.substr(0, before.size()), before);
-  const std::string one = in.ErrorsPath + "\r\n" +
-                          "QSO: 7000 CW 2011-08-20 1201 CALLA 599 1 CALLB 599 2\r\n" +
-                          "ERROR: frequency out of band\r\n\r\n";
-  std::string expected = before;
-  for (int i = 0; i < 2000; ++i)
-    expected += one;
-  EXPECT_EQ(after, expected);
+TEST_F(AssembleLogsTest, EachLogGetsItsWarningsAfterItsLines) {
+  const std::string inPeriod = "QSO: 7025 CW 2011-08-20 1300 X 5 A Y 17 B\n";
+  const std::string wrongYear = "QSO: 7025 CW 2012-08-20 1300 X 5 A Y 17 B\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines warnings;
+  };
+  const std::vector<Case> cases = {
+      {"a01.log", "CALLSIGN: CALLA\nSOAPBOX: fine\n" + inPeriod, {}},
+      {"a02.log",
+       "NAME: No Call\nSOAPBOX: who am I\n" + wrongYear + wrongYear,
+       {"Warning: no CALLSIGN: line, so no header record",
+        "Warning: soapbox comments not written, the log has no call sign",
+        "Warning: none of its 2 QSO lines is in a contest period"}},
+      {"a03.log",
+       "CALLSIGN: \t\nSOAPBOX: blank call\n" + inPeriod,
+       // The first blank call sign gets its record; its soapbox block has no call sign.
+       {"Warning: soapbox comments not written, the log has no call sign"}},
+      {"a04.log", "CALLSIGN:  \n" + inPeriod, {"Warning: empty call sign, so no header record"}},
+      {"a05.log", "CALLSIGN:", {"Warning: empty call sign, so no header record"}},
+      {"a06.log",
+       " CALLSIGN:  calla \n" + wrongYear + inPeriod,
+       {"Warning: call sign calla already has a header record from an earlier log"}},
+      {"a07.log",
+       "CALLSIGN: CALLB\nQSO: 7025 CW\nQSO: 7000 CW 2011-08-20 1300 X 5 A Y 17 B\n",
+       {"Warning: none of its 2 QSO lines is in a contest period"}},
+      // Lines without any QSO line and without a soapbox line get no warning of those kinds.
+      {"a08.log", "CALLSIGN: CALLC\n", {}},
+  };
+  Lines expected;
+  for (const Case& c : cases) {
+    WriteFile(src + "/" + c.name, c.text);
+    expected.push_back("Processing: " + UpperAscii(c.name));
+    expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
+  }
+  // Processing one period only: the other periods' QSOs are in a period all the same.
+  in.ProcessIndex = 3;
+  EXPECT_EQ(Run(), Join(Join(expected, Totals(8, 0, 0, 0, 4, 3, 1, 1, 0)), Closing()));
+}
+
+TEST_F(AssembleLogsTest, LinesBeyondOneMebibytePerLogAreIgnoredWithAWarning) {
+  std::string big = "CALLSIGN: CALLA\n";
+  while (big.size() <= kKeptLinesLimit)
+    big += "NAME: " + std::string(90, 'n') + "\n";
+  std::string soap;
+  while (soap.size() <= kKeptLinesLimit)
+    soap += "SOAPBOX: " + std::string(90, 's') + "\n";
+  WriteFile(src + "/a.log", big + soap + "QSO: 7025 CW 2011-08-20 1300 X 5 A Y 17 B\n");
+  WriteFile(src + "/b.log", "CALLSIGN: CALLB\nSOAPBOX: short\n");
+  in.HeaderColumns[2] = "BLANK";
+  EXPECT_EQ(Run(), Join(Join({"Processing: A.LOG", "Warning: header lines beyond 1 MiB ignored",
+                              "Warning: soapbox lines beyond 1 MiB ignored", "Processing: B.LOG"},
+                             Totals(2, 0, 0, 1, 0, 0, 0, 0, 0)),
+                        Closing()));
+  EXPECT_EQ(Out("header.txt"), "CALLA,N/A\r\nCALLB,N/A\r\n");
+  const std::string soapbox = Out("soapbox.txt");
+  EXPECT_TRUE(soapbox.ends_with("CALLB--\r\n short\r\n\r\n\r\n"));
+  EXPECT_LT(soapbox.size(), kKeptLinesLimit);
+  EXPECT_EQ(Out("p1.txt"), "40 CW 2011-08-20 1300 X 5 A Y 17 B\r\n");
+}
+
+TEST_F(AssembleLogsTest, ControlCharactersInNamesShowAsQuestionMarks) {
+  const std::string name = "evil\nProcessing: FAKE.LOG\n\x1b[1mx.log";
+  WriteFile(src + "/" + name, "CALLSIGN: EVIL\nQSO: 7000 CW 2011-08-20 1300 X 5 A Y 17 B\n");
+  EXPECT_EQ(Run(), Join(Join({"Processing: EVIL?PROCESSING: FAKE.LOG??[1MX.LOG",
+                              "Warning: none of its 1 QSO lines is in a contest period"},
+                             Totals(1, 0, 0, 0, 0, 0, 0, 1, 0)),
+                        Closing()));
+  // Opened under its real name: its records are there, named as shown.
+  EXPECT_EQ(Out("header.txt"), "EVIL,N/A,N/A\r\n");
+  EXPECT_EQ(ReadFile(in.ErrorsPath), src + "/evil?Processing: FAKE.LOG??[1mx.log\r\n" +
+                                         "QSO: 7000 CW 2011-08-20 1300 X 5 A Y 17 B\r\n" +
+                                         "ERROR: frequency out of band\r\n\r\n");
+}
+
+// Status lines that ask the run to stop once a given line has been added.
+class StoppingStatus : public StatusLineList {
+ public:
+  explicit StoppingStatus(std::string after) : after_(std::move(after)) {}
+  void Add(std::string_view line) override {
+    StatusLineList::Add(line);
+    if (line == after_) stop_ = true;
+  }
+  bool StopRequested() override { return stop_; }
+
+ private:
+  std::string after_;
+  bool stop_ = false;
+};
+
+TEST_F(AssembleLogsTest, AStoppedRunLeavesEveryFileAsItWas) {
+  WriteContestLogs(src);
+  // Enough records that every output is written out to its temporary file before the stop.
+  std::string many = "CALLSIGN: CALLZ\n";
+  for (int i = 0; i < 3000; ++i) {
+    many += "SOAPBOX: a long comment to fill the soapbox file's buffer\n";
+    many += "QSO: 7025 CW 2011-08-20 1300 CALLZ 5 ALPHA CALLB 17 BRAVO\n";
+    many += "QSO: 7000 CW 2011-08-20 1300 CALLZ 5 ALPHA CALLB 17 BRAVO\n";
+  }
+  WriteFile(src + "/a-many.log", many);
+  for (const char* name : {"header.txt", "soapbox.txt", "p1.txt", "p2.txt"})
+    WriteFile(out + "/" + name, std::string("OLD ") + name + "\r\n");
+  WriteFile(in.ErrorsPath, "EARLIER RUN\r\n");
+  for (const char* after : {"Processing: CALLB.LOG", "Processing: A-MANY.LOG"}) {
+    SCOPED_TRACE(after);
+    StoppingStatus status(after);
+    const RunOutcome outcome = AssembleLogs(in, logFiles, status);
+    EXPECT_TRUE(outcome.Stopped);
+    const Lines& lines = status.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Stopped: no output file was replaced");
+    EXPECT_EQ(lines[lines.size() - 2], after) << "the run stops after the log it is reading";
+    for (const char* name : {"header.txt", "soapbox.txt", "p1.txt", "p2.txt"})
+      EXPECT_EQ(Out(name), std::string("OLD ") + name + "\r\n");
+    EXPECT_FALSE(fs::exists(out + "/p3.txt"));
+    EXPECT_EQ(ReadFile(in.ErrorsPath), "EARLIER RUN\r\n");
+    EXPECT_EQ(Strays(), std::vector<std::string>{});
+  }
+  // A stop asked for before the run began, with no log at all: still nothing replaced.
+  fs::remove_all(src);
+  fs::create_directories(src);
+  StoppingStatus early("");
+  early.Add("");
+  const RunOutcome outcome = AssembleLogs(in, logFiles, early);
+  EXPECT_TRUE(outcome.Stopped);
+  EXPECT_EQ(early.Lines(), Lines{"Stopped: no output file was replaced"});
+  EXPECT_EQ(Out("header.txt"), "OLD header.txt\r\n");
+}
+
+TEST_F(AssembleLogsTest, TheOutcomeSaysWhetherTheRunHadTrouble) {
+  WriteContestLogs(src);
+  StatusLineList status;
+  RunOutcome outcome = AssembleLogs(in, logFiles, status);
+  EXPECT_FALSE(outcome.Stopped);
+  EXPECT_FALSE(outcome.HadTrouble) << "a skipped log is no trouble";
+  EXPECT_EQ(outcome.Totals.LogsRead, 3u);
+  EXPECT_EQ(outcome.Totals.QsoLines, 6u);
+
+  in.QsoOutFile3 = dir / "missing/p3.txt";
+  EXPECT_TRUE(AssembleLogs(in, logFiles, status).HadTrouble) << "Could not write";
+  in.QsoOutFile3 = out + "/p3.txt";
+
+  fs::remove_all(src);
+  fs::create_directories(src);
+  EXPECT_TRUE(AssembleLogs(in, logFiles, status).HadTrouble) << "No logs found";
 }
 
 }  // namespace

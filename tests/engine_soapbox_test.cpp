@@ -8,6 +8,7 @@
 
 #include "engine/cab_soapbox.h"
 #include "engine/output_files.h"
+#include "engine/strfcns.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -64,6 +65,7 @@ struct BlockCase {
   std::string call;
   Texts lines;
   std::string block;
+  SoapboxBlock outcome;
 };
 
 TEST(TCabSoapbox, WritesABlockOnlyWithACallSignAndComments) {
@@ -71,11 +73,17 @@ TEST(TCabSoapbox, WritesABlockOnlyWithACallSignAndComments) {
       {"two comments",
        "CALLA",
        {"SOAPBOX: Nice contest\r\n", "SOAPBOX: 73\n"},
-       "CALLA--\r\n Nice contest\r\n 73\r\n\r\n\r\n"},
-      {"empty comment", "CALLA", {"SOAPBOX:  \n", "SOAPBOX: x\n"}, "CALLA--\r\n\r\n x\r\n\r\n\r\n"},
-      {"no call sign", "", {"SOAPBOX: lost\n"}, ""},
-      {"no comments", "CALLA", {}, ""},
-      {"only lines without a comment token", "CALLA", {"SOAPBOX:"}, ""},
+       "CALLA--\r\n Nice contest\r\n 73\r\n\r\n\r\n",
+       SoapboxBlock::kWritten},
+      {"empty comment",
+       "CALLA",
+       {"SOAPBOX:  \n", "SOAPBOX: x\n"},
+       "CALLA--\r\n\r\n x\r\n\r\n\r\n",
+       SoapboxBlock::kWritten},
+      {"no call sign", "", {"SOAPBOX: lost\n"}, "", SoapboxBlock::kNoCall},
+      {"no comments", "CALLA", {}, "", SoapboxBlock::kNoComments},
+      {"no comments and no call sign", "", {}, "", SoapboxBlock::kNoComments},
+      {"only lines without a comment token", "CALLA", {"SOAPBOX:"}, "", SoapboxBlock::kNoComments},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +95,8 @@ TEST(TCabSoapbox, WritesABlockOnlyWithACallSignAndComments) {
       for (const std::string& line : c.lines)
         soapbox.AddLine(line);
       soapbox.SetCall(c.call);
-      soapbox.WriteRecord();
+      EXPECT_EQ(soapbox.WriteRecord(), c.outcome);
+      outputs.Commit();
     }
     EXPECT_EQ(ReadFile(path), c.block);
     if (c.block.empty()) {
@@ -114,6 +123,7 @@ TEST(TCabSoapbox, EveryLogGetsItsOwnBlockEvenForTheSameCall) {
     soapbox.WriteRecord();
     // WriteRecord itself clears nothing.
     soapbox.WriteRecord();
+    outputs.Commit();
   }
   EXPECT_EQ(ReadFile(path),
             "CALLA--\r\n first\r\n\r\n\r\n"
@@ -121,7 +131,7 @@ TEST(TCabSoapbox, EveryLogGetsItsOwnBlockEvenForTheSameCall) {
             "CALLA--\r\n second\r\n\r\n\r\n");
 }
 
-TEST(TCabSoapbox, ConstructionRemovesTheOldFileOnly) {
+TEST(TCabSoapbox, CompletionWithoutABlockRemovesTheOldFileOnly) {
   TempDir dir;
   WriteFile(dir / "soapbox.txt", "OLD--\r\n");
   fs::create_directory(dir / "dir.txt");
@@ -129,6 +139,8 @@ TEST(TCabSoapbox, ConstructionRemovesTheOldFileOnly) {
   for (const char* name : {"soapbox.txt", "dir.txt", "fifo.txt"}) {
     OutputFiles outputs;
     TCabSoapbox soapbox(outputs, dir / name);
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+    outputs.Commit();
   }
   EXPECT_FALSE(fs::exists(dir / "soapbox.txt"));
   EXPECT_TRUE(fs::is_directory(dir / "dir.txt"));
@@ -144,7 +156,7 @@ TEST(TCabSoapbox, AnEmptyPathWritesNothing) {
   EXPECT_EQ(outputs.FailedPaths(), Texts{});
 }
 
-TEST(TCabSoapbox, TheOutputPathIsCutAt260) {
+TEST(TCabSoapbox, TheOutputPathIsNeverCut) {
   TempDir dir;
   const std::string longDir = dir / std::string(220, 's');
   fs::create_directories(longDir);
@@ -156,9 +168,47 @@ TEST(TCabSoapbox, TheOutputPathIsCutAt260) {
     soapbox.AddLine("SOAPBOX: x\n");
     soapbox.SetCall("CALLA");
     soapbox.WriteRecord();
+    outputs.Commit();
+    EXPECT_EQ(outputs.FailedPaths(), Texts{});
   }
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(ReadFile(path.substr(0, 260)), "CALLA--\r\n x\r\n\r\n\r\n");
+  EXPECT_FALSE(fs::exists(path.substr(0, 260)));
+  EXPECT_EQ(ReadFile(path), "CALLA--\r\n x\r\n\r\n\r\n");
+}
+
+// Soapbox lines of 100 characters with their line feed: 10,485 of them fit in 1 MiB.
+TEST(TCabSoapbox, AtMostOneMebibyteOfSoapboxLinesIsKeptPerLog) {
+  const std::string line = "SOAPBOX: " + std::string(90, 'x') + "\n";
+  ASSERT_EQ(line.size(), 100u);
+  const std::size_t fit = kKeptLinesLimit / line.size();
+  const std::size_t room = kKeptLinesLimit - fit * line.size();
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::size_t kept;
+    bool dropped;
+  };
+  std::vector<std::string> exact(fit, line);
+  exact.push_back("SOAPBOX:" + std::string(room - 9, 'y') + "\n");
+  std::vector<std::string> over = exact;
+  over.back().insert(8, "y");
+  over.push_back("SOAPBOX: short\n");
+  const std::vector<Case> cases = {
+      {"exactly 1 MiB", exact, fit + 1, false},
+      {"one character more, and nothing after it", over, fit, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFiles outputs;
+    TCabSoapbox soapbox(outputs, "");
+    for (const std::string& l : c.lines)
+      soapbox.AddLine(l);
+    EXPECT_EQ(soapbox.Texts().size(), c.kept);
+    EXPECT_EQ(soapbox.LinesDropped(), c.dropped);
+    soapbox.Reset();
+    EXPECT_FALSE(soapbox.LinesDropped());
+    soapbox.AddLine(line);
+    EXPECT_EQ(soapbox.Texts().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -6,3 +6,4 @@ add_unit_test(fault_output_test SOURCES fault_output_test.cpp LIBS harvane_engin
 add_unit_test(fault_settings_test SOURCES fault_settings_test.cpp LIBS harvane_setup)
 add_dependencies(fault_settings_test logprocess-batch)
 add_unit_test(fuzz_regression_test SOURCES fuzz_regression_test.cpp LIBS harvane_engine)
+add_unit_test(fault_memory_test SOURCES fault_memory_test.cpp LIBS harvane_engine)

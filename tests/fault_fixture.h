@@ -18,6 +18,7 @@
 #include "engine/assembly.h"
 #include "engine/date_conversion.h"
 #include "engine/log_discovery.h"
+#include "platform/text.h"
 #include "support/temp_dir.h"
 
 namespace harvane::fault {
@@ -95,6 +96,20 @@ inline GoodRecords GoodLogRecords(const std::string& call, const std::string& pa
               " 599 004 G3XYZ 599 020\r\nERROR: time is not in any period\r\n\r\n"};
 }
 
+// The two totals lines of a run: logs read, not opened and skipped; then the QSO lines in processed
+// periods, in other periods, not in any period, incomplete, out of band, with a bad date.
+inline Lines Totals(int read, int notOpened, int skipped, int processed, int other, int noPeriod,
+                    int incomplete, int outOfBand, int badDate) {
+  const auto n = [](int v) { return std::to_string(v); };
+  const int errors = noPeriod + incomplete + outOfBand + badDate;
+  return {"Logs: " + n(read) + " read, " + n(notOpened) + " could not be opened, " + n(skipped) +
+              " skipped",
+          "QSO lines: " + n(processed + other + errors) + " read, " + n(processed) +
+              " in processed periods, " + n(other) + " in other periods, " + n(errors) +
+              " errors (" + n(noPeriod) + " not in any period, " + n(incomplete) + " incomplete, " +
+              n(outOfBand) + " out of band, " + n(badDate) + " invalid date or time)"};
+}
+
 // A source directory, an output folder and the inputs of a run that writes every output there.
 class RunFixture : public ::testing::Test {
  protected:
@@ -134,15 +149,17 @@ class RunFixture : public ::testing::Test {
     return status.Lines();
   }
 
-  // "Processing: " for each name, then the extra lines, then the four closing lines.
-  Lines Expected(const Lines& names, const Lines& extra = {}) const {
+  // "Processing: " for each name (a "Warning: " line stays as it is, after its log's line), then
+  // the extra lines, the two totals lines and the four closing lines.
+  Lines Expected(const Lines& names, const Lines& extra, const Lines& totals) const {
     Lines lines;
     for (const std::string& name : names)
-      lines.push_back("Processing: " + name);
+      lines.push_back(name.starts_with("Warning: ") ? name : "Processing: " + name);
     lines.insert(lines.end(), extra.begin(), extra.end());
+    lines.insert(lines.end(), totals.begin(), totals.end());
     for (const char* closing : {" ", " ", "QSO Errors are written to the following file"})
       lines.emplace_back(closing);
-    lines.push_back(in.ErrorsPath);
+    lines.push_back(Shown(in.ErrorsPath));
     return lines;
   }
 

@@ -60,7 +60,8 @@ TEST_F(FaultLogContentTest, FiftyMegabytesOnOneLineWithoutLineEndIsReadPieceByPi
   ASSERT_GT(fs::file_size(src + "/m_big.log"), 50u * 1024 * 1024);
 
   const long residentBefore = MaxResidentKb();
-  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_BIG.LOG", "Z_LAST.LOG"}));
+  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_BIG.LOG", "Z_LAST.LOG"}, {},
+                            Totals(3, 0, 0, 9, 0, 2, 0, 0, 0)));
 #if !defined(__SANITIZE_ADDRESS__)
   // The log is never held whole: the run's peak memory grows far less than the file.
   EXPECT_LT(MaxResidentKb() - residentBefore, 16 * 1024);
@@ -88,7 +89,10 @@ TEST_F(FaultLogContentTest, NulBytesAreOrdinaryCharacters) {
                 "05 G3XYZ 599 018\n"s +
                 "QSO: 3550 CW 2011-08-20 2016 G4NUL 599 006 G3XYZ 599 019\n");
 
-  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_NUL_ONLY.LOG", "N_NUL_LEAD.LOG", "Z_LAST.LOG"}));
+  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_NUL_ONLY.LOG",
+                             "Warning: no CALLSIGN: line, so no header record", "N_NUL_LEAD.LOG",
+                             "Z_LAST.LOG"},
+                            {}, Totals(4, 0, 0, 8, 0, 2, 0, 0, 0)));
   const GoodRecords a = First(), z = Last();
   EXPECT_EQ(Out("header.txt"), a.Header + "G4NUL,N/A\r\n" + z.Header);
   EXPECT_EQ(Out("soapbox.txt"), a.Soapbox + z.Soapbox);
@@ -109,7 +113,9 @@ TEST_F(FaultLogContentTest, Byte26InTheFirstLineEndsTheLog) {
             "QSO: 7025 CW 2011-08-20 1203 G4EOF 599 001 G3XYZ 599 017\r\n");
   WriteFile(src + "/n_eof_first.log", "\x1a" + GoodLog("G4NOT"));
 
-  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_EOF_CALL.LOG", "N_EOF_FIRST.LOG", "Z_LAST.LOG"}));
+  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_EOF_CALL.LOG", "N_EOF_FIRST.LOG",
+                             "Warning: no CALLSIGN: line, so no header record", "Z_LAST.LOG"},
+                            {}, Totals(4, 0, 0, 6, 0, 2, 0, 0, 0)));
   const GoodRecords a = First(), z = Last();
   EXPECT_EQ(Out("header.txt"), a.Header + "G4EOF,N/A\r\n" + z.Header);
   EXPECT_EQ(Out("soapbox.txt"), a.Soapbox + z.Soapbox);
@@ -134,7 +140,8 @@ TEST_F(FaultLogContentTest, QsoLinesOfTenThousandCharactersAreCutIntoPieces) {
                                      secondPiece + "\n" +
                                      "QSO: 3550 CW 2011-08-20 2015 G4LNG 599 002 G3XYZ 599 018\n");
 
-  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_LONG.LOG", "Z_LAST.LOG"}));
+  EXPECT_EQ(Run(), Expected({"A_FIRST.LOG", "M_LONG.LOG", "Z_LAST.LOG"}, {},
+                            Totals(3, 0, 0, 9, 0, 2, 1, 0, 0)));
   const GoodRecords a = First(), z = Last();
   EXPECT_EQ(Out("header.txt"), a.Header + "G4LNG,N/A\r\n" + z.Header);
   EXPECT_EQ(Out("p1.txt"), a.P1 + "40 2011-08-20 1201 G4LNG 599 001 G3XYZ 599 017\r\n" + z.P1);

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "fault_fixture.h"
+#include "platform/text.h"
 
 namespace harvane::fault {
 namespace {
@@ -38,6 +39,9 @@ std::string& PathOf(RunInputs& in, Slot slot) {
   }
   return in.ErrorsPath;
 }
+
+// Two good logs: three QSOs in periods and one outside each.
+const Lines kTotals = Totals(2, 0, 0, 6, 0, 2, 0, 0, 0);
 
 constexpr Slot kAllSlots[] = {Slot::kHeader, Slot::kSoapbox, Slot::kQso1,
                               Slot::kQso2,   Slot::kQso3,    Slot::kErrors};
@@ -81,7 +85,8 @@ TEST_F(FaultOutputTest, EachOutputThatCannotBeWrittenIsReportedAlone) {
       fs::remove(in.ErrorsPath);
       PathOf(in, slot) = failing;
 
-      EXPECT_EQ(Run(), Expected({"A.LOG", "B.LOG"}, {"Could not write: " + failing}));
+      EXPECT_EQ(Run(),
+                Expected({"A.LOG", "B.LOG"}, {"Could not write: " + Shown(failing)}, kTotals));
       ExpectOthersComplete({slot});
       EXPECT_TRUE(fs::is_character_file("/dev/full"));
       EXPECT_FALSE(fs::exists(dir / "no_such_dir"));
@@ -99,7 +104,8 @@ TEST_F(FaultOutputTest, SeveralFailingOutputsAreReportedInOutputOrderOncePerOutp
 
   EXPECT_EQ(Run(), Expected({"A.LOG", "B.LOG"},
                             {"Could not write: /dev/full", "Could not write: /dev/full",
-                             "Could not write: " + missing, "Could not write: /dev/full"}));
+                             "Could not write: " + missing, "Could not write: /dev/full"},
+                            kTotals));
   ExpectOthersComplete({Slot::kHeader, Slot::kQso1, Slot::kQso3, Slot::kErrors});
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
@@ -121,7 +127,7 @@ TEST_F(FaultOutputTest, AnErrorsFileOf100MegabytesIsAppendedToNotRewritten) {
   ASSERT_EQ(::stat(in.ErrorsPath.c_str(), &before), 0);
   ASSERT_EQ(before.st_size, kSize);
 
-  EXPECT_EQ(Run(), Expected({"A.LOG", "B.LOG"}));
+  EXPECT_EQ(Run(), Expected({"A.LOG", "B.LOG"}, {}, kTotals));
 
   const std::string& added = complete[static_cast<std::size_t>(Slot::kErrors)];
   struct stat after {};

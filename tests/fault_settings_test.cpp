@@ -163,8 +163,13 @@ class FaultSettingsTest : public ::testing::Test {
     return RunBatch({"--settings", settings, "--errors", errors});
   }
 
+  // The totals of a run over the one good log, and the four closing lines.
   std::string Closing() const {
-    return " \n \nQSO Errors are written to the following file\n" + errors + "\n";
+    return "Logs: 1 read, 0 could not be opened, 0 skipped\n"
+           "QSO lines: 2 read, 2 in processed periods, 0 in other periods, 0 errors (0 not in any "
+           "period, 0 incomplete, 0 out of band, 0 invalid date or time)\n"
+           " \n \nQSO Errors are written to the following file\n" +
+           errors + "\n";
   }
 
   void ExpectCompleteOutputs() const {

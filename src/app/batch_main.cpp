@@ -1,7 +1,9 @@
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -29,6 +31,30 @@ namespace {
 constexpr int kExitRun = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitRefused = 2;
+// The run completed, but a log could not be opened, an output could not be written, no log was
+// found or the status lines could not all be printed.
+constexpr int kExitTrouble = 3;
+// A run stopped by a signal exits with 128 and the signal's number, as a shell reports it.
+constexpr int kExitSignalBase = 128;
+
+// The first of SIGHUP, SIGINT and SIGTERM received, 0 before any; the run stops after its log.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+}
+
+// A stop signal lets the run finish its log and leave every output as it was; a second one ends
+// the process at once. A closed standard output only ends the printing, never the run.
+void InstallSignalHandlers() {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+    ::sigaction(signal, &action, nullptr);
+}
 
 constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n";
 
@@ -127,18 +153,26 @@ class TerminalProgress {
   bool shown_ = false;
 };
 
-// Each status line is printed as soon as the run adds it.
+// Each status line is printed as soon as the run adds it; after the first line that cannot be
+// printed (standard output closed, disk full) nothing more is tried. Stops when a signal came.
 class PrintedStatusLines : public StatusLines {
  public:
   void Clear() override {}
   void Add(std::string_view line) override {
     progress_.Erase();
-    PrintLine(stdout, line);
+    if (failed_) return;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('
+', stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed_ = true;
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
+  bool StopRequested() override { return stopSignal != 0; }
+  bool Failed() const { return failed_; }
 
  private:
   TerminalProgress progress_;
+  bool failed_ = false;
 };
 
 struct Options {
@@ -258,14 +292,17 @@ int Run(int argc, char** argv) {
 
   TLogList logFiles;
   PrintedStatusLines status;
-  AssembleLogs(MakeRunInputs(state, limits, errorsPath), logFiles, status);
-  return kExitRun;
+  const RunOutcome outcome =
+      AssembleLogs(MakeRunInputs(state, limits, errorsPath), logFiles, status);
+  if (outcome.Stopped) return kExitSignalBase + stopSignal;
+  return outcome.HadTrouble || status.Failed() ? kExitTrouble : kExitRun;
 }
 
 }  // namespace
 }  // namespace harvane
 
 int main(int argc, char** argv) {
+  harvane::InstallSignalHandlers();
   try {
     return harvane::Run(argc, argv);
   } catch (const std::exception& error) {

@@ -44,12 +44,29 @@ class StatusLines {
   virtual bool StopRequested() { return false; }
 };
 
+// What a run counted, as its two totals lines show it.
+struct RunTotals {
+  std::size_t LogsRead = 0;       // listed logs that were opened
+  std::size_t LogsNotOpened = 0;  // "Could not open: " lines
+  std::size_t LogsSkipped = 0;    // "Skipped (...): " lines
+  std::size_t QsoLines = 0;       // every QSO line handed to the QSO extractor
+  std::size_t InProcessedPeriods = 0;
+  std::size_t InOtherPeriods = 0;
+  std::size_t NotInAnyPeriod = 0;
+  std::size_t Incomplete = 0;
+  std::size_t OutOfBand = 0;
+  std::size_t InvalidDateTime = 0;
+  std::size_t Errors() const { return NotInAnyPeriod + Incomplete + OutOfBand + InvalidDateTime; }
+};
+
 // How a run ended.
 struct RunOutcome {
   // Stopped on request: no output file was replaced and no error record was kept.
   bool Stopped = false;
   // A "Could not ..." line was printed, or no log was found.
   bool HadTrouble = false;
+  // Counted up to the end of the run, or up to the stop.
+  RunTotals Totals;
 };
 
 // Status lines kept in memory.

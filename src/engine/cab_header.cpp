@@ -1,7 +1,6 @@
 #include "engine/cab_header.h"
 
 #include "engine/strfcns.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -9,15 +8,12 @@ namespace harvane {
 TCabHeader::TCabHeader(OutputFiles& outputs, const std::string& outPath,
                        std::string_view separatorName)
     : outputs_(outputs) {
-  std::string bounded;
-  CopyText(bounded, outPath, kPathLimit);
   if (EqualsIgnoreCase(separatorName, "Colon")) {
     separator_ = ':';
   } else if (EqualsIgnoreCase(separatorName, "Space")) {
     separator_ = ' ';
   }
-  if (!Trim(bounded).empty()) DeleteOutputFile(bounded);
-  outId_ = outputs_.Register(bounded);
+  outId_ = outputs_.Register(outPath, OutputFiles::Mode::kReplace);
 }
 
 void TCabHeader::AddColumn(std::string_view name) {
@@ -31,26 +27,40 @@ void TCabHeader::AddColumn(std::string_view name) {
   }
 }
 
-void TCabHeader::AddLine(std::string_view line) {
+bool TCabHeader::AddLine(std::string_view line) {
+  if (dropped_ || line.size() > kKeptLinesLimit - keptSize_) {
+    dropped_ = true;
+    return false;
+  }
+  keptSize_ += line.size();
   lines_.emplace_back(line);
-  if (line.find("CALLSIGN:") == std::string_view::npos) return;
+  if (line.find("CALLSIGN:") == std::string_view::npos) return true;
+  sawCallsign_ = true;
   std::string_view value;
   if (ColonToken(line, 1, value)) {
     CopyText(call_, value, kCallLimit);
   } else {
     call_.clear();
   }
+  return true;
 }
 
 void TCabHeader::ClearLines() {
   lines_.clear();
+  keptSize_ = 0;
+  dropped_ = false;
+  sawCallsign_ = false;
 }
 
-void TCabHeader::WriteRecord() {
-  if (call_.empty()) return;
+HeaderRecord TCabHeader::WriteRecord() {
   const std::string_view call = Trim(call_);
+  const auto notWritten = [&] {
+    if (!sawCallsign_) return HeaderRecord::kNoCallsignLine;
+    return call.empty() ? HeaderRecord::kEmptyCall : HeaderRecord::kCallAlreadyWritten;
+  };
+  if (call_.empty()) return notWritten();
   // Counted as written before the file is tried, so a failed write is not retried by a later log.
-  if (!writtenCalls_.insert(UpperAscii(call)).second) return;
+  if (!writtenCalls_.insert(UpperAscii(call)).second) return notWritten();
 
   record_.clear();
   const std::size_t n = columns_.size();
@@ -75,6 +85,7 @@ void TCabHeader::WriteRecord() {
   }
   record_.append("\r\n");
   outputs_.Append(outId_, record_);
+  return HeaderRecord::kWritten;
 }
 
 }  // namespace harvane

@@ -10,15 +10,27 @@
 
 namespace harvane {
 
+// What TCabHeader::WriteRecord did with a log.
+enum class HeaderRecord {
+  kWritten,
+  kNoCallsignLine,      // none of the log's header lines held "CALLSIGN:"
+  kEmptyCall,           // the call sign is empty after trimming
+  kCallAlreadyWritten,  // an earlier log had the same call sign
+};
+
 class TCabHeader {
  public:
   TCabHeader(OutputFiles& outputs, const std::string& outPath, std::string_view separatorName);
 
   // BLANK adds nothing; CAT-POWER and CAT-ASSISTED become the full tag names.
   void AddColumn(std::string_view name);
-  void AddLine(std::string_view line);
+  // Keeps the line unless the log's kept header lines would pass kKeptLinesLimit with it; false
+  // for a line not kept, which then counts for nothing, and for every header line after it.
+  bool AddLine(std::string_view line);
   void ClearLines();
-  void WriteRecord();
+  HeaderRecord WriteRecord();
+  // True when a header line of the log was not kept since the last ClearLines.
+  bool LinesDropped() const { return dropped_; }
 
   const std::vector<std::string>& Columns() const { return columns_; }
   const std::string& Call() const { return call_; }
@@ -31,6 +43,9 @@ class TCabHeader {
   std::vector<std::string> columns_;
   std::unordered_set<std::string> writtenCalls_;
   std::string call_;
+  std::size_t keptSize_ = 0;
+  bool dropped_ = false;
+  bool sawCallsign_ = false;
   char separator_ = ',';
   std::string record_;
 };

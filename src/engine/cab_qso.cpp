@@ -6,7 +6,6 @@
 
 #include "engine/date_conversion.h"
 #include "engine/strfcns.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -119,21 +118,19 @@ TCabQso::TCabQso(OutputFiles& outputs, const std::string& period1Path,
     written[0] = true;
     written[1] = written[2] = separateFiles;
   }
-  for (int i = 0; i < 3; ++i) {
-    if (written[i] && !Trim(*paths[i]).empty()) DeleteOutputFile(*paths[i]);
-    outIds_[i] = outputs_.Register(*paths[i]);
-  }
+  // A file the mode does not write is no output of the run: it gets no record and stays as it is.
+  for (int i = 0; i < 3; ++i)
+    outIds_[i] =
+        outputs_.Register(written[i] ? *paths[i] : std::string(), OutputFiles::Mode::kReplace);
 }
 
 void TCabQso::SetErrorsPath(const std::string& path) {
-  std::string bounded;
-  CopyText(bounded, path, kPathLimit);
-  errorsId_ = outputs_.Register(bounded);
+  errorsId_ = outputs_.Register(path, OutputFiles::Mode::kAppend);
   hasErrorsPath_ = true;
 }
 
 void TCabQso::SetLogName(std::string_view path) {
-  CopyText(logName_, path, kPathLimit);
+  logName_ = Shown(path);
 }
 
 void TCabQso::SetPeriod(int index, TDateTime start, TDateTime end) {

@@ -42,6 +42,7 @@ class TCabQso {
   TCabQso& operator=(const TCabQso&) = delete;
 
   void SetErrorsPath(const std::string& path);
+  // The log named in error records, shown as in status lines.
   void SetLogName(std::string_view path);
   void SetPeriod1(TDateTime start, TDateTime end);
   void SetPeriod2(TDateTime start, TDateTime end);

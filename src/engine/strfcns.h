@@ -11,6 +11,8 @@ inline constexpr std::size_t kCallLimit = 20;
 inline constexpr std::size_t kQsoLineLimit = 100;
 inline constexpr std::size_t kPathLimit = 260;
 inline constexpr std::size_t kLogPieceLimit = 148;
+// The header lines, and the soapbox lines, kept of one log: characters as read, line ends included.
+inline constexpr std::size_t kKeptLinesLimit = 1024 * 1024;
 
 // True when the trimmed line begins with CALLSIGN:, CATEGORY-POWER:, CATEGORY-ASSISTED:, NAME: or
 // EMAIL: (letter case significant).

@@ -14,5 +14,8 @@ std::string_view RightTrim(std::string_view text);
 std::string UpperAscii(std::string_view text);
 // Compares two texts with the ASCII letter case ignored.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// A file name or path as shown in a status line or a record: every character whose code is below
+// 32 becomes "?", so that a name cannot break a line or fake another.
+std::string Shown(std::string_view text);
 
 }  // namespace harvane

@@ -8,6 +8,8 @@
 // errors record is four lines naming the log, and every QSO line of the log is accounted for.
 // Every piece of the log also goes through each form of the QSO line and piece scans the build has,
 // held against CollapseBlanks and a plain split.
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -250,10 +252,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HARVANE_FUZZ_CHECK(!"the run must not throw over any log");
   }
 
-  const std::vector<std::string> expectedStatus = {"Processing: ENTRANT.LOG", " ", " ",
-                                                   "QSO Errors are written to the following file",
-                                                   s.errors};
-  HARVANE_FUZZ_CHECK(status.Lines() == expectedStatus);
+  // The log's line, its warnings, the two totals lines and the four closing lines; every QSO line
+  // of the log is counted.
+  const std::vector<std::string>& lines = status.Lines();
+  HARVANE_FUZZ_CHECK(lines.size() >= 7 && lines.front() == "Processing: ENTRANT.LOG");
+  const std::vector<std::string> closing = {
+      " ", " ", "QSO Errors are written to the following file", s.errors};
+  HARVANE_FUZZ_CHECK(std::equal(closing.begin(), closing.end(), lines.end() - 4));
+  for (std::size_t i = 1; i + 6 < lines.size(); ++i)
+    HARVANE_FUZZ_CHECK(lines[i].starts_with("Warning: "));
+  HARVANE_FUZZ_CHECK(lines[lines.size() - 6] == "Logs: 1 read, 0 could not be opened, 0 skipped");
+  HARVANE_FUZZ_CHECK(lines[lines.size() - 5].starts_with(
+      "QSO lines: " + std::to_string(CountQsoLines(log)) + " read, "));
   HARVANE_FUZZ_CHECK(logFiles.Count() == 1 && logFiles[0].Path == s.source + "/entrant.log");
 
   // At most one header record for one log, and a soapbox block is its call sign, its texts and
