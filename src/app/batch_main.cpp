@@ -162,8 +162,7 @@ class PrintedStatusLines : public StatusLines {
     progress_.Erase();
     if (failed_) return;
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('
-', stdout);
+    std::fputc('\n', stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed_ = true;
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
