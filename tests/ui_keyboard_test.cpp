@@ -79,6 +79,8 @@ class KeyboardTest : public ::testing::Test {
     options.Calendar = &calendar;
     fs::create_directories(dir / "app");
     fs::create_directories(dir / "out");
+    // A portable copy: the settings and errors files lie beside the executable.
+    WriteFile(dir / "app/portable", "");
     window = std::make_unique<TfmMain>(std::move(options));
     window->show();
     window->activateWindow();

@@ -121,6 +121,8 @@ class RunTest : public ::testing::Test {
     options.ExecutablePath = dir / "app/logprocess";
     fs::create_directories(dir / "app");
     fs::create_directories(dir / "out");
+    // A portable copy: the settings and errors files lie beside the executable.
+    WriteFile(dir / "app/portable", "");
     auto w = std::make_unique<TfmMain>(std::move(options));
     w->ebSourceDir->setText(Q(logs_->Path().string()));
     w->ebHeaderWriteTo->setText(Q(Outputs()[0]));
@@ -187,7 +189,8 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   EXPECT_EQ(S(w->pbProgress->text()), "5000 of 5000 logs");
   EXPECT_EQ(ControlStates(*w), before) << "every control is as it was before the run";
   const QStringList status = w->moStatus->toPlainText().split('\n');
-  EXPECT_EQ(status.size(), kLogs + 4);
+  // A line per log, the two totals lines and the four closing lines.
+  EXPECT_EQ(status.size(), kLogs + 6);
   EXPECT_EQ(S(status.front()), "Processing: L0.LOG");
   EXPECT_EQ(S(status.back()), ErrorsFile());
 
