@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/log_discovery.h"
 #include "engine/strfcns.h"
 #include "engine/text_scan.h"
 
@@ -25,8 +26,8 @@ LogReader::~LogReader() {
 
 bool LogReader::Open(const std::string& path) {
   Close();
-  // Non-blocking, so that a FIFO put in place of a log cannot stall the run.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // Never a FIFO or device put in place of a log, and at any depth the search can reach.
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
