@@ -17,7 +17,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-// The pair of the operator new above: what it returns comes from malloc.
+// The library's nothrow form (std::stable_sort's buffer) must come from the same heap.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failAbove != 0 && size > failAbove) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+// The pairs of the operator new above: what they return comes from malloc.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -26,6 +31,9 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 #if defined(__GNUC__) && !defined(__clang__)
