@@ -285,6 +285,9 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
       {{"-"}, "unexpected argument '-'"},
       {{"--", "-h"}, "unexpected argument '-h'"},
       {{"--settings=/nowhere/s.rst"}, "settings file not found: /nowhere/s.rst"},
+      {{"-e", ""}, "errors file name is empty"},
+      {{"--errors=", "-q"}, "errors file name is empty"},
+      {{"--errors", " \t"}, "errors file name is empty"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunBatch(c.Args);

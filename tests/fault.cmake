@@ -7,3 +7,5 @@ add_unit_test(fault_settings_test SOURCES fault_settings_test.cpp LIBS harvane_s
 add_dependencies(fault_settings_test logprocess-batch)
 add_unit_test(fuzz_regression_test SOURCES fuzz_regression_test.cpp LIBS harvane_engine)
 add_unit_test(fault_memory_test SOURCES fault_memory_test.cpp LIBS harvane_engine)
+add_unit_test(batch_hostile_test SOURCES batch_hostile_test.cpp LIBS harvane_platform)
+add_dependencies(batch_hostile_test logprocess-batch)

@@ -267,6 +267,10 @@ int Run(int argc, char** argv) {
   if (options.SettingsPath && !PathExists(settingsPath)) {
     return UsageError("settings file not found: " + settingsPath);
   }
+  // An empty name (an unset shell variable, say) would make the run drop its error records.
+  if (errorsPath.find_first_not_of(" \t") == std::string::npos) {
+    return UsageError("errors file name is empty");
+  }
 
   const ClockFunction clock = SystemNow;
   FormState state = StartupFormState(DecodeDate(clock()).Year);
