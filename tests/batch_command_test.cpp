@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_settings.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -22,6 +23,7 @@ namespace harvane {
 namespace {
 
 using testing::ReadFile;
+using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
@@ -100,57 +102,16 @@ class BatchCommandTest : public ::testing::Test {
   BatchCommandTest() {
     WriteFile(dir / "logs/g4abc.log", kLog);
     fs::create_directories(dir / "out");
-    values = {
-        {"WANTS_PERIODS", "YES"},
-        {"WANTS_DEFAULT_PERIODS", "YES"},
-        {"ALLOW_OVERRUN", "NO"},
-        {"OVERRUN_MINS", "0"},
-        {"PERIOD1_START_DATE", "20-Aug-2011"},
-        {"PERIOD1_START_TIME", "1200"},
-        {"PERIOD1_END_DATE", "20-Aug-2011"},
-        {"PERIOD1_END_TIME", "1559"},
-        {"PERIOD2_START_DATE", "20-Aug-2011"},
-        {"PERIOD2_START_TIME", "2000"},
-        {"PERIOD2_END_DATE", "20-Aug-2011"},
-        {"PERIOD2_END_TIME", "2359"},
-        {"PERIOD3_START_DATE", "21-Aug-2011"},
-        {"PERIOD3_START_TIME", "0400"},
-        {"PERIOD3_END_DATE", "21-Aug-2011"},
-        {"PERIOD3_END_TIME", "0759"},
-        {"PROCESS_PERIOD_INDEX", "0"},
-        {"SOURCE_DIR", dir / "logs"},
-        {"SOURCE_FILE_EXT", "log"},
-        {"DESTINATION_DIR", dir / "out"},
-        {"HDR_COL1", "CALLSIGN"},
-        {"HDR_COL2", "CAT-POWER"},
-        {"HDR_COL3", "CAT-ASSISTED"},
-        {"HDR_COL4", "NAME"},
-        {"HDR_COL5", "EMAIL"},
-        {"COL_SEP_INDEX", "0"},
-        {"HDR_OUT_FILE", dir / "out/header.txt"},
-        {"SOAPBOX_OUT_FILE", dir / "out/soapbox.txt"},
-        {"QSO_OUT_FILE", dir / "out/qso1.txt"},
-        {"QSO_OUT_FILE2", dir / "out/qso2.txt"},
-        {"QSO_OUT_FILE3", dir / "out/qso3.txt"},
-        {"WANTS_CONVERT_KHZ", "YES"},
-        {"WANTS_MODE", "NO"},
-    };
+    settings.Set("WANTS_DEFAULT_PERIODS", "YES");
   }
 
   // Writes the settings file, the values in the order given.
   std::string WriteSettings(const std::string& path) const {
-    std::string text;
-    for (const auto& [key, value] : values)
-      text += key + "=" + value + "\r\n";
-    WriteFile(path, text);
+    WriteFile(path, settings.Text());
     return path;
   }
 
-  void Set(const std::string& key, const std::string& value) {
-    for (auto& entry : values) {
-      if (entry.first == key) entry.second = value;
-    }
-  }
+  void Set(const std::string& key, const std::string& value) { settings.Set(key, value); }
 
   std::string Out(const char* name) const { return ReadFile(dir / ("out/" + std::string(name))); }
 
@@ -164,7 +125,7 @@ class BatchCommandTest : public ::testing::Test {
   }
 
   TempDir dir;
-  std::vector<std::pair<std::string, std::string>> values;
+  RunSettings settings{dir.Path().string()};
 };
 
 TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
@@ -255,13 +216,13 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
       {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process\n"},
   };
   for (const Case& c : cases) {
-    const auto saved = values;
+    const RunSettings saved = settings;
     Set(c.Key, c.Value);
     WriteFile(dir / "out/header.txt", "old header\r\n");
     WriteFile(dir / "out/qso1.txt", "old qso\r\n");
     const Outcome outcome =
         RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
-    values = saved;
+    settings = saved;
     EXPECT_EQ(outcome.Exit, 2) << c.Key << "=" << c.Value;
     EXPECT_EQ(outcome.Out, "") << c.Key << "=" << c.Value;
     EXPECT_EQ(outcome.Err, c.Message) << c.Key << "=" << c.Value;
@@ -377,13 +338,13 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto saved = values;
+    const RunSettings saved = settings;
     WriteFile(dir / "logs/g4abc.log", kLog);
     fs::remove_all(dir / "logs/sub");
     c.arrange();
     const Outcome outcome =
         RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
-    values = saved;
+    settings = saved;
     EXPECT_EQ(outcome.Exit, c.exit);
     EXPECT_NE(outcome.Out.find(c.line), std::string::npos) << outcome.Out;
   }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/run_settings.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -33,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -148,60 +150,16 @@ std::string WriteDeepFile(const std::string& dir, const std::vector<std::string>
 // One case's folder: a source folder with one log, an output folder holding an old header, an
 // errors file with an earlier season's records, and the settings that process them.
 struct Scene {
-  explicit Scene(std::string folder) : D(std::move(folder)) {
+  explicit Scene(std::string folder) : D(std::move(folder)), Values(D) {
     WriteFile(D + "/logs/g4abc.log", kLog);
     WriteFile(D + "/out/header.txt", "old header\r\n");
     WriteFile(D + "/errors.txt", "earlier records\r\n");
     Errors = D + "/errors.txt";
     Settings = D + "/s.rst";
-    values = {
-        {"WANTS_PERIODS", "YES"},
-        {"WANTS_DEFAULT_PERIODS", "NO"},
-        {"ALLOW_OVERRUN", "NO"},
-        {"OVERRUN_MINS", "0"},
-        {"PERIOD1_START_DATE", "20-Aug-2011"},
-        {"PERIOD1_START_TIME", "1200"},
-        {"PERIOD1_END_DATE", "20-Aug-2011"},
-        {"PERIOD1_END_TIME", "1559"},
-        {"PERIOD2_START_DATE", "20-Aug-2011"},
-        {"PERIOD2_START_TIME", "2000"},
-        {"PERIOD2_END_DATE", "20-Aug-2011"},
-        {"PERIOD2_END_TIME", "2359"},
-        {"PERIOD3_START_DATE", "21-Aug-2011"},
-        {"PERIOD3_START_TIME", "0400"},
-        {"PERIOD3_END_DATE", "21-Aug-2011"},
-        {"PERIOD3_END_TIME", "0759"},
-        {"PROCESS_PERIOD_INDEX", "0"},
-        {"SOURCE_DIR", D + "/logs"},
-        {"SOURCE_FILE_EXT", "log"},
-        {"DESTINATION_DIR", D + "/out"},
-        {"HDR_COL1", "CALLSIGN"},
-        {"HDR_COL2", "CAT-POWER"},
-        {"HDR_COL3", "CAT-ASSISTED"},
-        {"HDR_COL4", "NAME"},
-        {"HDR_COL5", "EMAIL"},
-        {"COL_SEP_INDEX", "0"},
-        {"HDR_OUT_FILE", D + "/out/header.txt"},
-        {"SOAPBOX_OUT_FILE", D + "/out/soapbox.txt"},
-        {"QSO_OUT_FILE", D + "/out/qso1.txt"},
-        {"QSO_OUT_FILE2", D + "/out/qso2.txt"},
-        {"QSO_OUT_FILE3", D + "/out/qso3.txt"},
-        {"WANTS_CONVERT_KHZ", "YES"},
-        {"WANTS_MODE", "NO"},
-    };
   }
 
-  void Set(const std::string& key, const std::string& value) {
-    for (auto& entry : values) {
-      if (entry.first == key) entry.second = value;
-    }
-  }
-  std::string Text() const {
-    std::string text;
-    for (const auto& [key, value] : values)
-      text += key + "=" + value + "\r\n";
-    return text;
-  }
+  void Set(const std::string& key, const std::string& value) { Values.Set(key, value); }
+  std::string Text() const { return Values.Text(); }
   // A path of exactly `length` characters: D, then the middle, then names of 'c' and the end.
   std::string PathOfLength(const std::string& middle, std::size_t length,
                            const std::string& end) const {
@@ -221,7 +179,7 @@ struct Scene {
   }
 
   const std::string D;
-  std::vector<std::pair<std::string, std::string>> values;
+  RunSettings Values;
   std::string Settings;
   std::string Errors;
   std::optional<std::string> SettingsText;   // written instead of the values when set
@@ -622,7 +580,7 @@ std::vector<HostileCase> Cases() {
        [](Scene& s) {
          for (const char* key : {"HDR_OUT_FILE", "SOAPBOX_OUT_FILE", "QSO_OUT_FILE",
                                  "QSO_OUT_FILE2", "QSO_OUT_FILE3"}) {
-           for (auto& entry : s.values) {
+           for (auto& entry : s.Values.Values) {
              if (entry.first == key)
                entry.second.replace(0, (s.D + "/out").size(), s.D + "/missing");
            }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/run_settings.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -24,7 +25,9 @@ namespace harvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CallAndNameSettings;
 using testing::ReadFile;
+using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -147,47 +150,10 @@ class BatchSetupTest : public ::testing::Test {
 
   // The settings text; a value in `replace` stands in for the key's usual one.
   std::string Settings(const std::map<std::string, std::string>& replace = {}) const {
-    std::vector<std::pair<std::string, std::string>> lines = {
-        {"WANTS_PERIODS", "YES"},
-        {"WANTS_DEFAULT_PERIODS", "NO"},
-        {"ALLOW_OVERRUN", "NO"},
-        {"OVERRUN_MINS", "0"},
-        {"PERIOD1_START_DATE", "20-Aug-2011"},
-        {"PERIOD1_START_TIME", "1200"},
-        {"PERIOD1_END_DATE", "20-Aug-2011"},
-        {"PERIOD1_END_TIME", "1559"},
-        {"PERIOD2_START_DATE", "20-Aug-2011"},
-        {"PERIOD2_START_TIME", "2000"},
-        {"PERIOD2_END_DATE", "20-Aug-2011"},
-        {"PERIOD2_END_TIME", "2359"},
-        {"PERIOD3_START_DATE", "21-Aug-2011"},
-        {"PERIOD3_START_TIME", "0400"},
-        {"PERIOD3_END_DATE", "21-Aug-2011"},
-        {"PERIOD3_END_TIME", "0759"},
-        {"PROCESS_PERIOD_INDEX", "0"},
-        {"SOURCE_DIR", dir / "logs"},
-        {"SOURCE_FILE_EXT", "log"},
-        {"DESTINATION_DIR", dir / "out"},
-        {"HDR_COL1", "CALLSIGN"},
-        {"HDR_COL2", "NAME"},
-        {"HDR_COL3", "BLANK"},
-        {"HDR_COL4", "BLANK"},
-        {"HDR_COL5", "BLANK"},
-        {"COL_SEP_INDEX", "0"},
-        {"HDR_OUT_FILE", dir / "out/header.txt"},
-        {"SOAPBOX_OUT_FILE", dir / "out/soapbox.txt"},
-        {"QSO_OUT_FILE", dir / "out/p1.txt"},
-        {"QSO_OUT_FILE2", dir / "out/p2.txt"},
-        {"QSO_OUT_FILE3", dir / "out/p3.txt"},
-        {"WANTS_CONVERT_KHZ", "YES"},
-        {"WANTS_MODE", "NO"},
-    };
-    std::string text;
-    for (auto& [key, value] : lines) {
-      const auto found = replace.find(key);
-      text += key + "=" + (found == replace.end() ? value : found->second) + "\r\n";
-    }
-    return text;
+    RunSettings settings = CallAndNameSettings(dir.Path().string());
+    for (const auto& [key, value] : replace)
+      settings.Set(key, value);
+    return settings.Text();
   }
 
   std::string WriteSettings(const std::map<std::string, std::string>& replace = {}) const {
