@@ -281,15 +281,24 @@ bool SplitPlainQsoLineSse2(const char* raw, std::size_t size, QsoFields& fields)
   // form feeds, make it a line to collapse.
   while (size > 0 && (raw[size - 1] == '\n' || raw[size - 1] == '\r'))
     --size;
-  // The buffer's first 112 bytes hold every line, so seven whole loads cover it without tests.
+  // The buffer's first 112 bytes hold every line, so whole loads cover it; most lines need four.
   std::uint64_t sep[2] = {0, 0};
   std::uint64_t odd[2] = {0, 0};
-  for (unsigned k = 0; k < 7; ++k) {
+  const auto masks = [raw, &sep, &odd](unsigned k) {
     std::uint64_t sepBits;
     std::uint64_t oddBits;
     PlainMasks16(raw + 16 * k, sepBits, oddBits);
     sep[k / 4] |= sepBits << (16 * (k % 4));
     odd[k / 4] |= oddBits << (16 * (k % 4));
+  };
+  masks(0);
+  masks(1);
+  masks(2);
+  masks(3);
+  if (size > 64) {
+    masks(4);
+    masks(5);
+    if (size > 96) masks(6);
   }
   // Bits of the bytes past the line.
   const std::uint64_t past0 = size < 64 ? ~0ULL << size : 0;
@@ -301,14 +310,16 @@ bool SplitPlainQsoLineSse2(const char* raw, std::size_t size, QsoFields& fields)
 }
 
 std::size_t FindPieceBreakSse2(const char* p, std::size_t n) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i eof = _mm_set1_epi8(26);
+  // One signed compare finds every byte below 27 and every byte from 128 up; the few that are not
+  // breaks (tabs, mostly) are passed over one by one.
+  const __m128i limit = _mm_set1_epi8(27);
   for (std::size_t at = 0; at < n; at += 16) {
-    const __m128i v = Load16(p + at);
-    const std::uint64_t m = Bits(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof)));
-    if (m != 0) return std::min(n, at + std::countr_zero(m));
+    for (std::uint64_t m = Bits(_mm_cmplt_epi8(Load16(p + at), limit)); m != 0; m &= m - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(m));
+      if (i >= n) return n;
+      const char c = p[i];
+      if (c == '\n' || c == '\r' || c == 26) return i;
+    }
   }
   return n;
 }
