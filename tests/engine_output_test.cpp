@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -258,6 +259,40 @@ TEST(OutputFiles, LargeRecordsInterleaveWhole) {
     outputs.Append(b, "end");
     expected += "end";
     outputs.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(OutputFiles, RecordsMadeInPlaceKeepTheirOrderAmongAppendedOnes) {
+  TempDir dir;
+  const std::string path = dir / "mixed.txt";
+  std::string expected;
+  {
+    OutputFiles outputs;
+    const auto a = outputs.Register(path, kReplace);
+    const auto none = outputs.Register("  ", kReplace);
+    EXPECT_EQ(outputs.Room(none), nullptr);
+    // Enough short records to pass the buffer's flush point several times, with appended ones of
+    // every size between them: short, longer than the room, longer than the whole buffer.
+    for (int i = 0; i < 6000; ++i) {
+      const std::string line = "line " + std::to_string(i) + "\r\n";
+      char* room = outputs.Room(a);
+      ASSERT_NE(room, nullptr);
+      // Bytes written past what is kept are not part of the record.
+      std::memset(room, '#', OutputFiles::kRoomSize);
+      std::memcpy(room, line.data(), line.size());
+      outputs.Keep(a, line.size());
+      expected += line;
+      if (i % 1000 == 999) {
+        const std::string record(static_cast<std::size_t>(i / 1000 + 1) * 12000,
+                                 static_cast<char>('a' + i % 26));
+        outputs.Append(a, record);
+        expected += record;
+      }
+    }
+    outputs.Commit();
+    EXPECT_EQ(outputs.Room(a), nullptr);
+    EXPECT_EQ(outputs.FailedPaths(), Paths{});
   }
   EXPECT_EQ(ReadFile(path), expected);
 }
