@@ -75,6 +75,29 @@ TEST(OutputFiles, NothingChangesBeforeTheCommit) {
   EXPECT_EQ(ReadFile(replaced), big);
 }
 
+TEST(OutputFiles, TheCommitReplacesTheNameNotTheFileBehindIt) {
+  // A second name of the old file keeps the old contents; a directory put at the path during the
+  // run is left as it is, and the output is reported.
+  TempDir dir;
+  WriteFile(dir / "qso1.txt", "OLD QSOS\r\n");
+  fs::create_hard_link(dir / "qso1.txt", dir / "kept.txt");
+  WriteFile(dir / "qso2.txt", "OLD QSOS\r\n");
+  OutputFiles outputs;
+  const auto first = outputs.Register(dir / "qso1.txt", kReplace);
+  const auto second = outputs.Register(dir / "qso2.txt", kReplace);
+  outputs.Append(first, "new 1\r\n");
+  outputs.Append(second, "new 2\r\n");
+  fs::remove(dir / "qso2.txt");
+  fs::create_directory(dir / "qso2.txt");
+  WriteFile(dir / "qso2.txt/inside.txt", "untouched");
+  outputs.Commit();
+  EXPECT_EQ(outputs.FailedPaths(), Paths{dir / "qso2.txt"});
+  EXPECT_EQ(ReadFile(dir / "qso1.txt"), "new 1\r\n");
+  EXPECT_EQ(ReadFile(dir / "kept.txt"), "OLD QSOS\r\n");
+  EXPECT_EQ(ReadFile(dir / "qso2.txt/inside.txt"), "untouched");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"kept.txt", "qso1.txt", "qso2.txt"}));
+}
+
 TEST(OutputFiles, AbandonedOrDestroyedWithoutCommitLeavesEveryFileAsItWas) {
   for (const bool explicitly : {true, false}) {
     TempDir dir;

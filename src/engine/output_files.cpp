@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -149,6 +150,29 @@ bool AppendContents(int source, const std::string& path) {
   return ok;
 }
 
+// Puts the file at temp in the place of the regular file or link at target and removes what was
+// there: the path changes in one step, as with rename. A rename over an existing file makes ext4
+// write the new file's data out before it returns, which costs more than the rest of the commit;
+// an exchange does not. False, with nothing changed, where the exchange cannot be made.
+bool SwapIn(const std::string& temp, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    return false;
+  }
+  if (::unlink(temp.c_str()) == 0) return true;
+  // What came out cannot be removed (it was replaced by a directory meanwhile, say): it goes back.
+  return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0;
+#else
+  (void)temp;
+  (void)target;
+  return false;
+#endif
+}
+
 }  // namespace
 
 // One open file, shared by every output that names it.
@@ -223,7 +247,9 @@ struct OutputFiles::Stream {
       return;
     }
     Close();
-    if (!Failed && ::rename(TempPath.c_str(), Target.c_str()) != 0) Failed = true;
+    if (!Failed && !SwapIn(TempPath, Target) && ::rename(TempPath.c_str(), Target.c_str()) != 0) {
+      Failed = true;
+    }
     if (Failed) ::unlink(TempPath.c_str());
     TempPath.clear();
   }
