@@ -207,7 +207,7 @@ struct OutputFiles::Stream {
 
   // Where the next record is put: kBufferSlack bytes are free there.
   char* Room() {
-    if (!Buffer) Buffer = std::make_unique<char[]>(kFlushThreshold + kBufferSlack);
+    if (!Buffer) Buffer = std::make_unique_for_overwrite<char[]>(kFlushThreshold + kBufferSlack);
     return Buffer.get() + Used;
   }
 
