@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,29 @@ TEST(OutputFiles, NothingChangesBeforeTheCommit) {
   outputs.Append(header, "late");
   outputs.Commit();
   EXPECT_EQ(ReadFile(replaced), big);
+}
+
+TEST(OutputFiles, TheCommitReplacesTheNameNotTheFileBehindIt) {
+  // A second name of the old file keeps the old contents; a directory put at the path during the
+  // run is left as it is, and the output is reported.
+  TempDir dir;
+  WriteFile(dir / "qso1.txt", "OLD QSOS\r\n");
+  fs::create_hard_link(dir / "qso1.txt", dir / "kept.txt");
+  WriteFile(dir / "qso2.txt", "OLD QSOS\r\n");
+  OutputFiles outputs;
+  const auto first = outputs.Register(dir / "qso1.txt", kReplace);
+  const auto second = outputs.Register(dir / "qso2.txt", kReplace);
+  outputs.Append(first, "new 1\r\n");
+  outputs.Append(second, "new 2\r\n");
+  fs::remove(dir / "qso2.txt");
+  fs::create_directory(dir / "qso2.txt");
+  WriteFile(dir / "qso2.txt/inside.txt", "untouched");
+  outputs.Commit();
+  EXPECT_EQ(outputs.FailedPaths(), Paths{dir / "qso2.txt"});
+  EXPECT_EQ(ReadFile(dir / "qso1.txt"), "new 1\r\n");
+  EXPECT_EQ(ReadFile(dir / "kept.txt"), "OLD QSOS\r\n");
+  EXPECT_EQ(ReadFile(dir / "qso2.txt/inside.txt"), "untouched");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"kept.txt", "qso1.txt", "qso2.txt"}));
 }
 
 TEST(OutputFiles, AbandonedOrDestroyedWithoutCommitLeavesEveryFileAsItWas) {
@@ -258,6 +282,40 @@ TEST(OutputFiles, LargeRecordsInterleaveWhole) {
     outputs.Append(b, "end");
     expected += "end";
     outputs.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(OutputFiles, RecordsMadeInPlaceKeepTheirOrderAmongAppendedOnes) {
+  TempDir dir;
+  const std::string path = dir / "mixed.txt";
+  std::string expected;
+  {
+    OutputFiles outputs;
+    const auto a = outputs.Register(path, kReplace);
+    const auto none = outputs.Register("  ", kReplace);
+    EXPECT_EQ(outputs.Room(none), nullptr);
+    // Enough short records to pass the buffer's flush point several times, with appended ones of
+    // every size between them: short, longer than the room, longer than the whole buffer.
+    for (int i = 0; i < 6000; ++i) {
+      const std::string line = "line " + std::to_string(i) + "\r\n";
+      char* room = outputs.Room(a);
+      ASSERT_NE(room, nullptr);
+      // Bytes written past what is kept are not part of the record.
+      std::memset(room, '#', OutputFiles::kRoomSize);
+      std::memcpy(room, line.data(), line.size());
+      outputs.Keep(a, line.size());
+      expected += line;
+      if (i % 1000 == 999) {
+        const std::string record(static_cast<std::size_t>(i / 1000 + 1) * 12000,
+                                 static_cast<char>('a' + i % 26));
+        outputs.Append(a, record);
+        expected += record;
+      }
+    }
+    outputs.Commit();
+    EXPECT_EQ(outputs.Room(a), nullptr);
+    EXPECT_EQ(outputs.FailedPaths(), Paths{});
   }
   EXPECT_EQ(ReadFile(path), expected);
 }

@@ -117,8 +117,7 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
   RunTotals& totals = outcome.Totals;
 
   LogReader reader;
-  std::string line;
-  line.reserve(kLogPieceLimit + 1);
+  std::string_view line;
   std::string call;
   status.Progress(0, logFiles.Count());
   for (std::size_t i = 0; i <= logFiles.Count(); ++i) {
@@ -150,10 +149,16 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
     LogCounts counts;
     try {
       while (reader.NextPiece(line)) {
+        // A contact line that begins at its first byte, as nearly all do, needs no other test.
+        if (line.size() >= 4 && std::memcmp(line.data(), "QSO:", 4) == 0) {
+          qso.SetLine(line);
+          CountQso(qso.Process(), inputs.ProcessIndex, counts, totals);
+          continue;
+        }
         if (std::memchr(line.data(), ':', line.size()) == nullptr) continue;
         switch (KindOfLine(line)) {
           case LineKind::kHeader:
-            if (header.AddLine(line) && line.find("CALLSIGN:") != std::string::npos) {
+            if (header.AddLine(line) && line.find("CALLSIGN:") != std::string_view::npos) {
               CaptureCall(line, call);
             }
             break;

@@ -256,14 +256,20 @@ int TCabQso::Process() {
   if (processIndex_ < 0 || processIndex_ > 3) return result;
 
   // Band or frequency, the mode, then date, time and the contact's six fields, each followed by
-  // one blank. Fields are copied in whole 16-byte chunks: both buffers have room past their ends.
-  char* out = outLine_;
+  // one blank, made where the output keeps it. Fields are copied in whole 16-byte chunks: the line
+  // buffers have room past their ends, and so has the output's.
+  const OutputFiles::OutputId id = outIds_[OutputIndex(result)];
+  char* const line = outputs_.Room(id);
+  if (line == nullptr) return result;
+  char* out = line;
   const auto put = [this, &out](std::size_t field) {
     const char* from = fieldText_ + fields_.Start(field);
     const std::size_t size = fields_.End(field) - fields_.Start(field);
     std::memcpy(out, from, 16);
-    for (std::size_t j = 16; j < size; j += 16)
-      std::memcpy(out + j, from + j, 16);
+    if (size > 16) {
+      for (std::size_t j = 16; j < size; j += 16)
+        std::memcpy(out + j, from + j, 16);
+    }
     out += size;
     *out++ = ' ';
   };
@@ -274,12 +280,18 @@ int TCabQso::Process() {
   } else {
     put(1);
   }
-  for (std::size_t i = includeMode_ ? 2 : 3; i < kFieldCount; ++i)
-    put(i);
+  if (includeMode_) put(2);
+  put(3);
+  put(4);
+  put(5);
+  put(6);
+  put(7);
+  put(8);
+  put(9);
+  put(10);
   out[-1] = '\r';
   *out++ = '\n';
-  outputs_.Append(outIds_[OutputIndex(result)],
-                  std::string_view(outLine_, static_cast<std::size_t>(out - outLine_)));
+  outputs_.Keep(id, static_cast<std::size_t>(out - line));
   return result;
 }
 

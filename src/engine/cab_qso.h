@@ -99,12 +99,12 @@ class TCabQso {
   // The first eleven fields of the stored line, found by SetLine: cut at every ':' and ' '.
   QsoFields fields_;
   static constexpr std::size_t kFieldCount = QsoFields::kMax;
+  static_assert(kFieldCount == 11, "Process writes fields 1 to 10");
+  // A written QSO line: at most a collapsed line and a band, and the copies' 16-byte overrun.
+  static_assert(kQsoLineLimit + 4 + 16 <= OutputFiles::kRoomSize);
   // The last yyyy-mm-dd date read and its day in milliseconds: a log's QSOs mostly share a date.
   char cachedDate_[10] = {};
   std::int64_t cachedDayMs_ = -1;
-  // A written QSO line is composed here; it is at most a collapsed line and a band long, and the
-  // copies write whole 16-byte chunks.
-  char outLine_[kQsoLineLimit + 48] = {};
 };
 
 }  // namespace harvane

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "engine/log_discovery.h"
 #include "engine/strfcns.h"
@@ -18,7 +19,8 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 
 }  // namespace
 
-LogReader::LogReader() : buffer_(kBufferSize + kScanOverread) {}
+LogReader::LogReader()
+    : buffer_(kBufferSize + kScanOverread), spill_(kLogPieceLimit + kScanOverread) {}
 
 LogReader::~LogReader() {
   Close();
@@ -68,43 +70,88 @@ bool LogReader::Refill() {
 }
 
 bool LogReader::NextPiece(std::string& piece) {
-  piece.clear();
+  std::string_view view;
+  const bool found = NextPiece(view);
+  piece.assign(view);
+  return found;
+}
+
+bool LogReader::NextPiece(std::string_view& piece) {
+  // Nearly every piece is a line that stands whole in the buffer: it is handed out where it lies,
+  // its CR LF ending turned into a line feed in place.
+  if (pos_ < end_) {
+    char* const start = buffer_.data() + pos_;
+    const std::size_t left = end_ - pos_;
+    const std::size_t span = std::min(left, kLogPieceLimit);
+    const std::size_t at = FindPieceBreak(start, span);
+    if (at < span) {
+      if (start[at] == '\n') {
+        piece = {start, at + 1};
+        pos_ += at + 1;
+        return true;
+      }
+      if (start[at] == '\r' && at + 1 < left && start[at + 1] == '\n') {
+        start[at] = '\n';
+        piece = {start, at + 1};
+        pos_ += at + 2;
+        return true;
+      }
+    } else if (span == kLogPieceLimit) {
+      piece = {start, span};
+      pos_ += span;
+      return true;
+    }
+  }
+  return SpillPiece(piece);
+}
+
+bool LogReader::SpillPiece(std::string_view& piece) {
+  char* const spill = spill_.data();
+  std::size_t size = 0;
+  const auto take = [&](const char* from, std::size_t n) {
+    std::memcpy(spill + size, from, n);
+    size += n;
+  };
+  const auto done = [&](bool found) {
+    piece = {spill, size};
+    return found;
+  };
   for (;;) {
-    if (pos_ >= end_ && !Refill()) return !piece.empty();
+    if (pos_ >= end_ && !Refill()) return done(size > 0);
     // One scan of the stretch this piece can still take finds the first byte that matters; the
     // buffer's slack keeps the scan's whole loads in bounds.
     const char* start = buffer_.data() + pos_;
-    const std::size_t span = std::min(end_ - pos_, kLogPieceLimit - piece.size());
+    const std::size_t span = std::min(end_ - pos_, kLogPieceLimit - size);
     const std::size_t at = FindPieceBreak(start, span);
     if (at == span) {
-      piece.append(start, span);
+      take(start, span);
       pos_ += span;
-      if (piece.size() >= kLogPieceLimit) return true;
+      if (size >= kLogPieceLimit) return done(true);
       continue;
     }
     const char c = start[at];
     if (c == '\n') {
-      piece.append(start, at + 1);
+      take(start, at + 1);
       pos_ += at + 1;
-      return true;
+      return done(true);
     }
     if (c == '\r') {
       if (pos_ + at + 1 < end_ && start[at + 1] == '\n') {
         // The usual CR LF line end, taken in one step.
-        piece.append(start, at + 1);
-        piece.back() = '\n';
+        take(start, at + 1);
+        spill[size - 1] = '\n';
         pos_ += at + 2;
-        return true;
+        return done(true);
       }
-      piece.append(start, at);
+      take(start, at);
       pos_ += at + 1;
       continue;
     }
     // Byte 26 ends the file.
-    piece.append(start, at);
+    take(start, at);
     ended_ = true;
     pos_ = end_ = 0;
-    return !piece.empty();
+    return done(size > 0);
   }
 }
 

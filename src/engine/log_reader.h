@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace harvane {
@@ -22,9 +23,13 @@ class LogReader {
   void Close();
   // The next piece, line feed included when it has one; false at the end of the file.
   bool NextPiece(std::string& piece);
+  // The same without a copy: the view holds until the next call, and the kScanOverread bytes past
+  // its end are readable.
+  bool NextPiece(std::string_view& piece);
 
  private:
   bool Refill();
+  bool SpillPiece(std::string_view& piece);
 
   int fd_ = -1;
   bool ended_ = false;
@@ -32,6 +37,9 @@ class LogReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::uint64_t remaining_ = 0;
+  // A piece that does not stand whole in the buffer (it runs over a refill, or holds a carriage
+  // return that is not part of a line end) is put together here.
+  std::vector<char> spill_;
 };
 
 }  // namespace harvane

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -16,6 +18,9 @@ namespace harvane {
 namespace {
 
 constexpr std::size_t kFlushThreshold = 64 * 1024;
+// A buffer holds this much past its flush threshold, so that a record made in place always has
+// room.
+constexpr std::size_t kBufferSlack = OutputFiles::kRoomSize;
 constexpr std::size_t kCopyChunk = 256 * 1024;
 constexpr std::string_view kTempMark = ".harvane-tmp-";
 constexpr std::size_t kTempSuffixLength = 6;
@@ -145,6 +150,29 @@ bool AppendContents(int source, const std::string& path) {
   return ok;
 }
 
+// Puts the file at temp in the place of the regular file or link at target and removes what was
+// there: the path changes in one step, as with rename. A rename over an existing file makes ext4
+// write the new file's data out before it returns, which costs more than the rest of the commit;
+// an exchange does not. False, with nothing changed, where the exchange cannot be made.
+bool SwapIn(const std::string& temp, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    return false;
+  }
+  if (::unlink(temp.c_str()) == 0) return true;
+  // What came out cannot be removed (it was replaced by a directory meanwhile, say): it goes back.
+  return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0;
+#else
+  (void)temp;
+  (void)target;
+  return false;
+#endif
+}
+
 }  // namespace
 
 // One open file, shared by every output that names it.
@@ -160,18 +188,38 @@ struct OutputFiles::Stream {
   dev_t Device = 0;
   ino_t Inode = 0;
   bool Failed = false;
-  std::string Buffer;
+  // Records not yet written: the first Used bytes of Buffer.
+  std::unique_ptr<char[]> Buffer;
+  std::size_t Used = 0;
 
   void Write(std::string_view record) {
     if (Fd < 0) return;
-    Buffer.append(record);
-    if (Buffer.size() >= kFlushThreshold) Flush();
+    if (record.size() > kFlushThreshold + kBufferSlack - Used) {
+      Flush();
+      if (record.size() > kFlushThreshold) {
+        if (!WriteAll(Fd, record)) Failed = true;
+        return;
+      }
+    }
+    std::memcpy(Room(), record.data(), record.size());
+    Keep(record.size());
+  }
+
+  // Where the next record is put: kBufferSlack bytes are free there.
+  char* Room() {
+    if (!Buffer) Buffer = std::make_unique_for_overwrite<char[]>(kFlushThreshold + kBufferSlack);
+    return Buffer.get() + Used;
+  }
+
+  void Keep(std::size_t size) {
+    Used += size;
+    if (Used >= kFlushThreshold) Flush();
   }
 
   void Flush() {
-    if (Fd < 0 || Buffer.empty()) return;
-    if (!WriteAll(Fd, Buffer)) Failed = true;
-    Buffer.clear();
+    if (Fd < 0 || Used == 0) return;
+    if (!WriteAll(Fd, std::string_view(Buffer.get(), Used))) Failed = true;
+    Used = 0;
   }
 
   void Close() {
@@ -180,7 +228,7 @@ struct OutputFiles::Stream {
   }
 
   void Discard() {
-    Buffer.clear();
+    Used = 0;
     if (Fd >= 0) ::close(Fd);
     Fd = -1;
     if (!TempPath.empty()) ::unlink(TempPath.c_str());
@@ -199,7 +247,9 @@ struct OutputFiles::Stream {
       return;
     }
     Close();
-    if (!Failed && ::rename(TempPath.c_str(), Target.c_str()) != 0) Failed = true;
+    if (!Failed && !SwapIn(TempPath, Target) && ::rename(TempPath.c_str(), Target.c_str()) != 0) {
+      Failed = true;
+    }
     if (Failed) ::unlink(TempPath.c_str());
     TempPath.clear();
   }
@@ -319,6 +369,21 @@ void OutputFiles::Append(OutputId id, std::string_view record) {
     output.Target = OpenStream(output.Path, output.Disposition);
   }
   output.Target->Write(record);
+}
+
+char* OutputFiles::Room(OutputId id) {
+  Output& output = outputs_[id];
+  if (!output.Enabled || finished_) return nullptr;
+  if (!output.Tried) {
+    output.Tried = true;
+    output.Target = OpenStream(output.Path, output.Disposition);
+  }
+  if (output.Target->Fd < 0) return nullptr;
+  return output.Target->Room();
+}
+
+void OutputFiles::Keep(OutputId id, std::size_t size) {
+  outputs_[id].Target->Keep(size);
 }
 
 void OutputFiles::ClearUnwritten(Output& output) {

@@ -42,6 +42,11 @@ class OutputFiles {
   OutputId Register(const std::string& path, Mode mode);
   // Appends one whole record to the output.
   void Append(OutputId id, std::string_view record);
+  // The same for a short record made in place: Room gives where up to kRoomSize bytes may be
+  // written (nullptr when the output takes no records), Keep appends the first size of them.
+  static constexpr std::size_t kRoomSize = 4 * 1024;
+  char* Room(OutputId id);
+  void Keep(OutputId id, std::size_t size);
   // The paths of the outputs that are not "no output", in registration order, with their modes.
   std::vector<std::pair<std::string, Mode>> Paths() const;
   // Completes the run's writing, once; later records are dropped.

@@ -151,6 +151,18 @@ void MaskBlock(const char* p, std::uint64_t& blanks, std::uint64_t& lineEnds) {
   }
 }
 
+// The blanks and colons, and the bytes 9 to 13 (tab, line feed, vertical tab, form feed, carriage
+// return), of 16 bytes as bit masks.
+inline void PlainMasks16(const char* p, std::uint64_t& sep, std::uint64_t& odd) {
+  const __m128i v = Load16(p);
+  const __m128i bytes9to13 =
+      _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - 9))),
+                     _mm_set1_epi8(static_cast<char>(-128 + 5)));
+  sep = Bits(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+  odd = Bits(bytes9to13);
+}
+
 // For each byte value, the positions of its set bits packed in bytes from the lowest up, and
 // their number.
 struct BitPositions {
@@ -176,20 +188,20 @@ void FieldsOfSeparators(const std::uint64_t sep[2], std::size_t length, QsoField
   const std::uint64_t in0 = ~sep[0];
   const std::uint64_t in1 = ~sep[1];
   // Every change between separator and field is a start or an end, in turn; they are read a byte
-  // of the mask at a time, eight positions stored at once (bytes are little-endian on x86).
+  // of the mask at a time, eight positions stored at once (bytes are little-endian on x86) into
+  // the room behind the bounds, until the first fields are all found.
   const std::uint64_t change[2] = {in0 ^ (in0 << 1), in1 ^ ((in1 << 1) | (in0 >> 63))};
-  std::uint8_t bound[2 * 64 + 8] = {};
+  std::uint8_t* const bound = fields.Bound;
   std::size_t n = 0;
   for (std::size_t w = 0; w <= length / 64; ++w) {
     std::uint64_t offset = 0x4040404040404040ULL * w;
-    for (std::uint64_t m = change[w]; m != 0; m >>= 8) {
+    for (std::uint64_t m = change[w]; m != 0 && n < 2 * QsoFields::kMax; m >>= 8) {
       const std::uint64_t at = kBitPositions.Packed[m & 0xffu] + offset;
       std::memcpy(bound + n, &at, sizeof at);
       n += kBitPositions.Count[m & 0xffu];
       offset += 0x0808080808080808ULL;
     }
   }
-  std::memcpy(fields.Bound, bound, sizeof fields.Bound);
   fields.Count = std::min(n / 2, QsoFields::kMax);
 }
 
@@ -265,60 +277,49 @@ void SplitSse2(const char* line, std::size_t length, QsoFields& fields) {
 
 bool SplitPlainQsoLineSse2(const char* raw, std::size_t size, QsoFields& fields) {
   if (size > kQsoLineLimit) return false;
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i colon = _mm_set1_epi8(':');
-  // Bytes 9 to 13 (tab, line feed, vertical tab, form feed, carriage return) in one compare.
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 9));
-  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 5));
+  // Line ends after the last field end the line; anywhere else they, and tabs, vertical tabs and
+  // form feeds, make it a line to collapse.
+  while (size > 0 && (raw[size - 1] == '\n' || raw[size - 1] == '\r'))
+    --size;
+  // The buffer's first 112 bytes hold every line, so whole loads cover it; most lines need four.
   std::uint64_t sep[2] = {0, 0};
   std::uint64_t odd[2] = {0, 0};
-  for (unsigned k = 0; 16 * k < size; ++k) {
-    const __m128i v = Load16(raw + 16 * k);
-    sep[k / 4] |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, colon)))
-                  << (16 * (k % 4));
-    odd[k / 4] |= Bits(_mm_cmplt_epi8(_mm_add_epi8(v, shift), below)) << (16 * (k % 4));
+  const auto masks = [raw, &sep, &odd](unsigned k) {
+    std::uint64_t sepBits;
+    std::uint64_t oddBits;
+    PlainMasks16(raw + 16 * k, sepBits, oddBits);
+    sep[k / 4] |= sepBits << (16 * (k % 4));
+    odd[k / 4] |= oddBits << (16 * (k % 4));
+  };
+  masks(0);
+  masks(1);
+  masks(2);
+  masks(3);
+  if (size > 64) {
+    masks(4);
+    masks(5);
+    if (size > 96) masks(6);
   }
-  std::uint64_t past[2];
-  if (size < 64) {
-    past[0] = ~0ULL << size;
-    past[1] = ~0ULL;
-  } else {
-    past[0] = 0;
-    past[1] = ~0ULL << (size - 64);
-  }
-  odd[0] &= ~past[0];
-  odd[1] &= ~past[1];
-  if ((odd[0] | odd[1]) != 0) {
-    // Only line ends at the very end are allowed: they and the bytes past the line must be all the
-    // bits from some position up, and each of them a line feed or carriage return.
-    const std::uint64_t tail0 = odd[0] | past[0];
-    const std::uint64_t tail1 = odd[1] | past[1];
-    const std::uint64_t lead0 = ~tail0;
-    const std::uint64_t lead1 = ~tail1;
-    const bool suffix =
-        lead1 == 0 ? (lead0 & (lead0 + 1)) == 0 : lead0 == ~0ULL && (lead1 & (lead1 + 1)) == 0;
-    if (!suffix) return false;
-    for (unsigned w = 0; w < 2; ++w) {
-      for (std::uint64_t m = odd[w]; m != 0; m &= m - 1) {
-        const char c = raw[64 * w + std::countr_zero(m)];
-        if (c != '\n' && c != '\r') return false;
-      }
-    }
-  }
-  const std::uint64_t all[2] = {sep[0] | odd[0] | past[0], sep[1] | odd[1] | past[1]};
+  // Bits of the bytes past the line.
+  const std::uint64_t past0 = size < 64 ? ~0ULL << size : 0;
+  const std::uint64_t past1 = size < 64 ? ~0ULL : ~0ULL << (size - 64);
+  if (((odd[0] & ~past0) | (odd[1] & ~past1)) != 0) return false;
+  const std::uint64_t all[2] = {sep[0] | past0, sep[1] | past1};
   FieldsOfSeparators(all, size, fields);
   return true;
 }
 
 std::size_t FindPieceBreakSse2(const char* p, std::size_t n) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i eof = _mm_set1_epi8(26);
+  // One signed compare finds every byte below 27 and every byte from 128 up; the few that are not
+  // breaks (tabs, mostly) are passed over one by one.
+  const __m128i limit = _mm_set1_epi8(27);
   for (std::size_t at = 0; at < n; at += 16) {
-    const __m128i v = Load16(p + at);
-    const std::uint64_t m = Bits(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof)));
-    if (m != 0) return std::min(n, at + std::countr_zero(m));
+    for (std::uint64_t m = Bits(_mm_cmplt_epi8(Load16(p + at), limit)); m != 0; m &= m - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(m));
+      if (i >= n) return n;
+      const char c = p[i];
+      if (c == '\n' || c == '\r' || c == 26) return i;
+    }
   }
   return n;
 }

@@ -26,7 +26,8 @@ std::size_t FindPieceBreakScalar(const char* p, std::size_t n);
 // field i is [Start(i), End(i)) for i < Count.
 struct QsoFields {
   static constexpr std::size_t kMax = 11;
-  std::uint8_t Bound[2 * kMax] = {};  // start and end of each field in turn
+  // Start and end of each field in turn, and room for the fast split to store 8 bytes at once.
+  std::uint8_t Bound[2 * kMax + 8] = {};
   std::size_t Count = 0;
   std::size_t Start(std::size_t i) const { return Bound[2 * i]; }
   std::size_t End(std::size_t i) const { return Bound[2 * i + 1]; }
