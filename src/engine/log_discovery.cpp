@@ -85,8 +85,7 @@ bool Shorten(std::string_view path, ShortPath& out) {
     path.remove_prefix(slash + 1);
     cut = true;
   }
-  out.Rest = path;
-  if (out.Rest.empty() && cut) out.Rest = ".";
+  out.Rest.assign(path.empty() && cut ? std::string_view(".") : path);
   return true;
 }
 

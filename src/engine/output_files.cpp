@@ -145,7 +145,8 @@ bool AppendContents(int source, const std::string& path) {
     if (n <= 0) break;
     ok = WriteAll(fd, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
   }
-  if (!ok && regular) (void)::ftruncate(fd, st.st_size);
+  // A failed append leaves the file as it was before the run, as far as the system allows.
+  if (!ok && regular && ::ftruncate(fd, st.st_size) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
 }
