@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -383,7 +384,10 @@ void TfmMain::FitToScreen(const QRect& available) {
   QSize natural = NaturalSize();
   // Steps cut short get a vertical scroll bar, which must not cost them their width.
   if (natural.height() > room.height())
-    natural.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StepsArea);
+    natural.rwidth() += StepsArea->verticalScrollBar()->sizeHint().width();
+  // A fractional scale factor can round the window a pixel narrower than asked, which would give
+  // the steps a sideways scroll bar for that pixel.
+  natural.rwidth() += 2;
   resize(natural.boundedTo(room));
   const QSize outer = size() + frame;
   move(available.x() + (available.width() - outer.width()) / 2,
