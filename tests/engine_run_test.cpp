@@ -199,6 +199,25 @@ TEST_F(AssembleLogsTest, ProcessesEveryLogIntoEveryOutput) {
   EXPECT_EQ(logFiles[2].Path, src + "/sub/callc.log");
 }
 
+TEST_F(AssembleLogsTest, ASearchMadeJustBeforeIsTakenOverNotRepeated) {
+  WriteContestLogs(src);
+  LogSearch listed;
+  FindLogs(src + "/", ".LOG", {}, listed.Logs, listed.Notes);
+  listed.Done = true;
+  // Neither a log that arrives after that search is read, nor a listed log that has become an
+  // output of the run meanwhile: that one is noted after the search's own notes.
+  WriteFile(src + "/late.log", "CALLSIGN: LATE\r\n");
+  in.HeaderOutFile = src + "/CALLB.LOG";
+  in.Listed = &listed;
+  const Lines status = Run();
+  EXPECT_EQ(status, Join(Join({"Processing: CALLA.LOG", "Processing: CALLC.LOG",
+                               "Skipped (same name as an earlier log): " + src + "/sub/CallA.Log",
+                               "Skipped (an output of this run): " + src + "/CALLB.LOG"},
+                              Totals(2, 0, 2, 3, 0, 0, 0, 1, 0)),
+                         Closing()));
+  EXPECT_FALSE(listed.Done) << "a search is taken over once";
+}
+
 TEST_F(AssembleLogsTest, ASecondRunGivesTheSameFilesAndAppendsItsErrors) {
   WriteContestLogs(src);
   const Lines first = Run();

@@ -289,14 +289,17 @@ int Run(int argc, char** argv) {
 
   PeriodLimits limits;
   BatchPrompts prompts(options.Quiet);
-  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath}, limits, prompts)) {
+  // The run takes over the search the output check makes: nothing waits between the two here.
+  LogSearch listed;
+  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath, &listed}, limits, prompts)) {
     return kExitRefused;
   }
 
   TLogList logFiles;
   PrintedStatusLines status;
-  const RunOutcome outcome =
-      AssembleLogs(MakeRunInputs(state, limits, errorsPath), logFiles, status);
+  RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
+  inputs.Listed = &listed;
+  const RunOutcome outcome = AssembleLogs(inputs, logFiles, status);
   if (outcome.Stopped) return kExitSignalBase + stopSignal;
   return outcome.HadTrouble || status.Failed() ? kExitTrouble : kExitRun;
 }

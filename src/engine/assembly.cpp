@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -86,6 +87,24 @@ void AddTotals(const RunTotals& t, StatusLines& status) {
              Number(t.InvalidDateTime) + " invalid date or time)");
 }
 
+// Takes over a search made moments before. The checks refuse outputs that are logs, so no listed
+// log should be an output of this run; should one have become one meanwhile, it is noted, not read.
+void TakeListed(LogSearch& listed, const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
+                std::vector<SearchNote>& notes) {
+  notes = std::move(listed.Notes);
+  std::vector<LogEntry> kept;
+  for (std::size_t i = 0; i < listed.Logs.Count(); ++i) {
+    const LogEntry& log = listed.Logs[i];
+    if (std::find(runOutputs.begin(), runOutputs.end(), log.Identity) != runOutputs.end()) {
+      notes.push_back(SearchNote{SearchNote::Kind::kRunOutput, log.Path, log.Identity});
+    } else {
+      kept.push_back(log);
+    }
+  }
+  logFiles.Assign(std::move(kept));
+  listed = LogSearch();
+}
+
 }  // namespace
 
 RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status) {
@@ -112,7 +131,12 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
 
   std::vector<SearchNote> notes;
   const std::string pattern = LogNamePattern(inputs.Extension);
-  FindLogs(inputs.SourceDir + "/", pattern, ExistingOutputs(outputs), logFiles, notes);
+  const std::vector<FileIdentity> runOutputs = ExistingOutputs(outputs);
+  if (inputs.Listed && inputs.Listed->Done) {
+    TakeListed(*inputs.Listed, runOutputs, logFiles, notes);
+  } else {
+    FindLogs(inputs.SourceDir + "/", pattern, runOutputs, logFiles, notes);
+  }
   RunOutcome outcome;
   RunTotals& totals = outcome.Totals;
 

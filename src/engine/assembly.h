@@ -30,6 +30,9 @@ struct RunInputs {
   // Minutes after each period's end that still count in it; 0 when no overrun is allowed.
   int OverrunMinutes = 0;
   std::string ErrorsPath;
+  // The search the run checks made just before, taken over instead of searching again; empty
+  // (not Done) to search.
+  LogSearch* Listed = nullptr;
 };
 
 // The run's progress output, and the way a front asks a run to stop.

@@ -60,6 +60,13 @@ class TLogList {
   std::vector<LogEntry> entries_;
 };
 
+// What one search found, kept so that a run started at once need not search again.
+struct LogSearch {
+  bool Done = false;
+  TLogList Logs;
+  std::vector<SearchNote> Notes;
+};
+
 // The name pattern for the "File Extension" field: "." and the trimmed, upper-cased extension
 // (one leading "." dropped); "LOG" when that is empty.
 std::string LogNamePattern(std::string_view extension);

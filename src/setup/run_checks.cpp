@@ -60,10 +60,12 @@ bool SameFile(const FileKey& a, const FileKey& b) {
 
 // Every file the run would read as a log, the later ones of equal names and the unreadable ones
 // included: writing over any of them loses an entrant's log.
-std::vector<FileIdentity> LogIdentities(const FormState& state) {
-  TLogList logs;
-  std::vector<SearchNote> notes;
-  FindLogs(state.ebSourceDir + "/", LogNamePattern(state.ebExt), {}, logs, notes);
+std::vector<FileIdentity> LogIdentities(const FormState& state, LogSearch* keep) {
+  LogSearch search;
+  FindLogs(state.ebSourceDir + "/", LogNamePattern(state.ebExt), {}, search.Logs, search.Notes);
+  search.Done = true;
+  const TLogList& logs = search.Logs;
+  const std::vector<SearchNote>& notes = search.Notes;
   std::vector<FileIdentity> identities;
   identities.reserve(logs.Count() + notes.size());
   for (std::size_t i = 0; i < logs.Count(); ++i)
@@ -83,6 +85,7 @@ std::vector<FileIdentity> LogIdentities(const FormState& state) {
         break;
     }
   }
+  if (keep) *keep = std::move(search);
   return identities;
 }
 
@@ -125,7 +128,7 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
 
   const FileKey settings = KeyOf(files.SettingsPath);
   const FileKey errors = writesErrors ? KeyOf(files.ErrorsPath) : FileKey{};
-  const std::vector<FileIdentity> logs = LogIdentities(state);
+  const std::vector<FileIdentity> logs = LogIdentities(state, files.Search);
   for (const auto& [path, key] : keyed) {
     if (key.Exists) {
       for (const FileIdentity& log : logs) {

@@ -41,6 +41,8 @@ std::string DescribeQsoOutput(bool wantsPeriods, int processIndex,
 struct RunFiles {
   std::string SettingsPath;
   std::string ErrorsPath;  // blank: no errors file
+  // When set, receives the search the output check makes, for a run that starts at once.
+  LogSearch* Search = nullptr;
 };
 
 // Decides whether a run may start. Converts the six period fields in field order, storing each
