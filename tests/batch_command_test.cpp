@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
 
@@ -22,55 +23,17 @@ extern char** environ;
 namespace harvane {
 namespace {
 
+using testing::Outcome;
 using testing::ReadFile;
+using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs the program with the arguments, standard input empty, capturing both outputs.
-Outcome RunProgram(const std::string& exe, const std::vector<std::string>& args) {
-  TempDir io;
-  const std::string outPath = io / "stdout";
-  const std::string errPath = io / "stderr";
-  std::vector<std::string> words = {exe};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << exe;
-    return outcome;
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.Out = ReadFile(outPath);
-  outcome.Err = ReadFile(errPath);
-  return outcome;
-}
-
-Outcome RunBatch(const std::vector<std::string>& args) {
-  return RunProgram(HARVANE_BATCH_EXE, args);
+Outcome RunBatch(std::vector<std::string> args) {
+  args.insert(args.begin(), HARVANE_BATCH_EXE);
+  return RunProgram(std::move(args));
 }
 
 constexpr const char* kLog =
@@ -302,14 +265,14 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
   fs::permissions(exe, fs::perms::owner_all);
 
   // Without a settings file the start-up state has no source directory, and nothing is written.
-  const Outcome bare = RunProgram(exe, {});
+  const Outcome bare = RunProgram({exe});
   EXPECT_EQ(bare.Exit, 2);
   EXPECT_EQ(bare.Err, "ERROR: Please specify the source directory\n");
   EXPECT_FALSE(fs::exists(dir / "bin/OstrelLogProcess.rst"));
 
   const std::string settings = WriteSettings(dir / "bin/OstrelLogProcess.rst");
   const std::string before = ReadFile(settings);
-  const Outcome outcome = RunProgram(exe, {});
+  const Outcome outcome = RunProgram({exe});
   EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
   EXPECT_EQ(outcome.Out,
             "Processing: G4ABC.LOG\n" + ClosingLines(dir / "bin/OstrelLogProcErrors.txt"));
@@ -355,11 +318,11 @@ TEST_F(BatchCommandTest, TheExamplesGiveTheirRecordedOutputsByteForByte) {
   fs::copy(examples, dir / "examples", fs::copy_options::recursive);
   fs::create_directories(dir / "work/out");
   fs::rename(dir / "examples", dir / "work/examples");
-  const Outcome outcome = RunProgram("/bin/sh", {"-c",
-                                                 "cd \"$1\" && exec \"$2\" --settings "
-                                                 "examples/OstrelLogProcess.rst --errors "
-                                                 "out/OstrelLogProcErrors.txt",
-                                                 "sh", dir / "work", HARVANE_BATCH_EXE});
+  const Outcome outcome = RunProgram({"/bin/sh", "-c",
+                                      "cd \"$1\" && exec \"$2\" --settings "
+                                      "examples/OstrelLogProcess.rst --errors "
+                                      "out/OstrelLogProcErrors.txt",
+                                      "sh", dir / "work", HARVANE_BATCH_EXE});
   EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
   const fs::path recorded = fs::path(HARVANE_TEST_DATA) / "examples_out";
   std::vector<std::string> names;
@@ -474,8 +437,8 @@ TEST_F(BatchCommandManyLogsTest, AClosedStandardOutputEndsThePrintingNotTheRun) 
     fs::remove(entry.path());
 
   const Outcome piped =
-      RunProgram("/bin/bash",
-                 {"-c", "\"$0\" --settings \"$1\" --errors \"$2\" | head -3; exit ${PIPESTATUS[0]}",
+      RunProgram({"/bin/bash", "-c",
+                  "\"$0\" --settings \"$1\" --errors \"$2\" | head -3; exit ${PIPESTATUS[0]}",
                   HARVANE_BATCH_EXE, settings, dir / "errors.txt"});
   EXPECT_EQ(piped.Exit, 3) << piped.Err;
   EXPECT_EQ(piped.Out, "Processing: L10000.LOG\nProcessing: L10001.LOG\nProcessing: L10002.LOG\n");

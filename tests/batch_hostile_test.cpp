@@ -6,9 +6,7 @@
 // (fault_memory_test), and the search and memory budgets, which `make bench` measures.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,16 +22,17 @@
 #include <utility>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace harvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Outcome;
 using testing::ReadFile;
+using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
@@ -73,54 +72,6 @@ const std::string kOneLogTotals =
 
 // Longer than any run of these cases should take; a run still going then is taken as hung.
 constexpr auto kTimeLimit = std::chrono::seconds(30);
-
-struct Outcome {
-  int Exit = -1;
-  bool Hung = false;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs the words as a program, standard input empty, both outputs captured, killed at the limit.
-Outcome RunLimited(std::vector<std::string> words) {
-  TempDir io;
-  const std::string outPath = io / "stdout";
-  const std::string errPath = io / "stderr";
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << words[0];
-    return outcome;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      outcome.Hung = true;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.Out = ReadFile(outPath);
-  outcome.Err = ReadFile(errPath);
-  return outcome;
-}
 
 bool HaveSetpriv() {
   return ::access("/usr/bin/setpriv", X_OK) == 0 || ::access("/bin/setpriv", X_OK) == 0;
@@ -253,7 +204,7 @@ void RunCase(const HostileCase& c, const std::string& folder) {
   }
   words.insert(words.end(), {HARVANE_BATCH_EXE, "--quiet", "--settings", scene.Settings, "--errors",
                              scene.Errors});
-  const Outcome outcome = RunLimited(words);
+  const Outcome outcome = RunProgram(words, nullptr, kTimeLimit);
 
   ASSERT_FALSE(outcome.Hung) << "no end within the time limit";
   EXPECT_EQ(outcome.Exit, c.Exit) << outcome.Out << outcome.Err;
@@ -622,7 +573,7 @@ TEST(BatchHostileTest, EveryHostileCaseEndsAsItShould) {
   for (std::size_t i = 0; i < cases.size(); ++i)
     RunCase(cases[i], root / ("c" + std::to_string(i)));
   // The folders beyond what one path may name are left to a remover that walks them in steps.
-  RunLimited({"rm", "-rf", root.Path().string()});
+  RunProgram({"rm", "-rf", root.Path().string()}, nullptr, kTimeLimit);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 // waits on a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <filesystem>
@@ -16,10 +14,9 @@
 #include "platform/datetime.h"
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
+#include "support/run_program.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace harvane {
 namespace {
@@ -27,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::CallAndNameSettings;
+using testing::Outcome;
 using testing::ReadFile;
+using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
@@ -56,47 +55,9 @@ struct Startup {
   std::string Value(SettingKey key) const { return SettingValue(controls, DefinitionOf(key)); }
 };
 
-struct Outcome {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs a program with the arguments, standard input empty, both outputs captured.
-Outcome RunProgram(const std::string& exe, std::vector<std::string> args) {
-  TempDir io;
-  const std::string outPath = io / "stdout";
-  const std::string errPath = io / "stderr";
-  args.insert(args.begin(), exe);
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0];
-    return outcome;
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.Out = ReadFile(outPath);
-  outcome.Err = ReadFile(errPath);
-  return outcome;
-}
-
 Outcome RunBatch(std::vector<std::string> args) {
-  return RunProgram(HARVANE_BATCH_EXE, std::move(args));
+  args.insert(args.begin(), HARVANE_BATCH_EXE);
+  return RunProgram(std::move(args));
 }
 
 constexpr const char* kLog =
@@ -197,7 +158,7 @@ TEST_F(FaultSettingsTest, AFifoBesideTheExecutableIsRefusedWithoutWaiting) {
   const std::string exe = dir / "bin/logprocess-batch";
   fs::copy_file(HARVANE_BATCH_EXE, exe);
   ASSERT_EQ(::mkfifo((dir / "bin/OstrelLogProcess.rst").c_str(), 0600), 0);
-  const Outcome batch = RunProgram(exe, {"--errors", errors});
+  const Outcome batch = RunProgram({exe, "--errors", errors});
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Err,
             "logprocess-batch: Cannot open file " + (dir / "bin/OstrelLogProcess.rst") + "\n");
