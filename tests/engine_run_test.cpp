@@ -14,6 +14,7 @@
 #include "engine/strfcns.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
+#include "support/totals_lines.h"
 
 namespace harvane {
 namespace {
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::Totals;
 using testing::WriteFile;
 using Lines = std::vector<std::string>;
 
@@ -78,21 +80,6 @@ class AssembleLogsTest : public ::testing::Test {
 
   Lines Closing() const {
     return {" ", " ", "QSO Errors are written to the following file", in.ErrorsPath};
-  }
-
-  // The two totals lines: logs read, not opened and skipped; then the QSO lines in processed
-  // periods, in other periods, not in any period, incomplete, out of band, with a bad date.
-  static Lines Totals(int read, int notOpened, int skipped, int processed, int other, int noPeriod,
-                      int incomplete, int outOfBand, int badDate) {
-    const auto n = [](int v) { return std::to_string(v); };
-    const int errors = noPeriod + incomplete + outOfBand + badDate;
-    return {"Logs: " + n(read) + " read, " + n(notOpened) + " could not be opened, " + n(skipped) +
-                " skipped",
-            "QSO lines: " + n(processed + other + errors) + " read, " + n(processed) +
-                " in processed periods, " + n(other) + " in other periods, " + n(errors) +
-                " errors (" + n(noPeriod) + " not in any period, " + n(incomplete) +
-                " incomplete, " + n(outOfBand) + " out of band, " + n(badDate) +
-                " invalid date or time)"};
   }
 
   // What every run over WriteContestLogs ends with, from the search's note to the last line.

@@ -20,10 +20,12 @@
 #include "engine/log_discovery.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
+#include "support/totals_lines.h"
 
 namespace harvane::fault {
 
 namespace fs = std::filesystem;
+using testing::Totals;
 using Lines = std::vector<std::string>;
 
 // Ends the test process when the guarded scope takes longer than the limit: a hang must fail the
@@ -94,20 +96,6 @@ inline GoodRecords GoodLogRecords(const std::string& call, const std::string& pa
           "20 2011-08-21 0430 " + call + " 599 003 G3XYZ 599 019\r\n",
           path + "\r\nQSO: 7025 CW 2011-08-22 1201 " + call +
               " 599 004 G3XYZ 599 020\r\nERROR: time is not in any period\r\n\r\n"};
-}
-
-// The two totals lines of a run: logs read, not opened and skipped; then the QSO lines in processed
-// periods, in other periods, not in any period, incomplete, out of band, with a bad date.
-inline Lines Totals(int read, int notOpened, int skipped, int processed, int other, int noPeriod,
-                    int incomplete, int outOfBand, int badDate) {
-  const auto n = [](int v) { return std::to_string(v); };
-  const int errors = noPeriod + incomplete + outOfBand + badDate;
-  return {"Logs: " + n(read) + " read, " + n(notOpened) + " could not be opened, " + n(skipped) +
-              " skipped",
-          "QSO lines: " + n(processed + other + errors) + " read, " + n(processed) +
-              " in processed periods, " + n(other) + " in other periods, " + n(errors) +
-              " errors (" + n(noPeriod) + " not in any period, " + n(incomplete) + " incomplete, " +
-              n(outOfBand) + " out of band, " + n(badDate) + " invalid date or time)"};
 }
 
 // A source directory, an output folder and the inputs of a run that writes every output there.
