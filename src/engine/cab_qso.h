@@ -22,8 +22,10 @@ enum QsoResult : int {
   kQsoNoPeriod = 0,
 };
 
-// Band in metres for a frequency in kHz, 0 outside the contest bands (edges excluded).
-int BandOfKHz(long long kHz);
+// Band in metres for a frequency in kHz, 0 outside the contest bands (edges excluded). With
+// designators, a band's lower edge (1800, 3500, 7000, 14000, 21000, 28000), which Cabrillo lets a
+// log write when the exact frequency is not known, counts in that band.
+int BandOfKHz(long long kHz, bool designators = false);
 // The leading decimal integer of a text (blanks skipped, optional sign), 0 without digits.
 long long LeadingInteger(std::string_view text);
 // The band as written in a QSO file.
@@ -49,6 +51,8 @@ class TCabQso {
   void SetPeriod3(TDateTime start, TDateTime end);
   // QSOs up to this many minutes after a period's end still count in it.
   void SetOverrunMinutes(int minutes);
+  // Lower band edges count in their band; off unless set.
+  void SetBandDesignators(bool on) { bandDesignators_ = on; }
 
   void SetLine(std::string_view rawLine);
   int Classify();
@@ -91,6 +95,7 @@ class TCabQso {
   bool includeMode_;
   bool separateFiles_;
   bool convertKHz_;
+  bool bandDesignators_ = false;
   int band_ = 0;
   Window periods_[3];
   std::int64_t overrunMs_ = 0;
