@@ -1,11 +1,14 @@
 // The cross-check: classes, tie rules, the time window, dupes and the texts it keeps once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/cross_check.h"
@@ -281,6 +284,71 @@ TEST(CrossCheckTies, WithModeUnmatchedTheClosestAcrossModesIsPaired) {
              options}});
 }
 
+// The matching rule written out plainly: every pair within the window on the same band and mode,
+// taken closest first, then by A's line, then by B's line, each QSO at most once.
+std::vector<int> GreedyPartners(const std::vector<std::tuple<int, int, int>>& a,
+                                const std::vector<std::tuple<int, int, int>>& b, int window) {
+  std::vector<std::tuple<int, int, int>> pairs;  // apart, index in a, index in b
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const auto& [bandA, modeA, minuteA] = a[i];
+      const auto& [bandB, modeB, minuteB] = b[j];
+      if (bandA == bandB && modeA == modeB && std::abs(minuteA - minuteB) <= window) {
+        pairs.emplace_back(std::abs(minuteA - minuteB), static_cast<int>(i), static_cast<int>(j));
+      }
+    }
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<int> partner(a.size(), -1);
+  std::vector<bool> taken(b.size(), false);
+  for (const auto& [apart, i, j] : pairs) {
+    if (partner[i] >= 0 || taken[j]) continue;
+    partner[i] = j;
+    taken[j] = true;
+  }
+  return partner;
+}
+
+TEST(CrossCheckTies, MatchingAgreesWithThePlainRuleForFewAndManyQsos) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    // Up to 40 QSOs a side, crowded into a few minutes, bands and modes, so that ties abound.
+    const std::size_t na = 1 + random() % (round % 4 == 0 ? 40 : 12);
+    const std::size_t nb = 1 + random() % (round % 4 == 0 ? 40 : 12);
+    const int window = 1 + static_cast<int>(random() % 6);
+    const auto draw = [&random](std::size_t n) {
+      std::vector<std::tuple<int, int, int>> qsos;
+      for (std::size_t i = 0; i < n; ++i)
+        qsos.emplace_back(random() % 2, random() % 2, 600 + random() % 15);
+      return qsos;
+    };
+    const auto a = draw(na);
+    const auto b = draw(nb);
+    const auto text = [](const std::tuple<int, int, int>& q, const std::string& worked) {
+      const auto& [band, mode, minute] = q;
+      char time[24];
+      std::snprintf(time, sizeof time, "%02d%02d", minute / 60, minute % 60);
+      return std::string(band ? "40 " : "20 ") + (mode ? "CW " : "PH ") + time + " 599 1 " +
+             worked + " 599 1";
+    };
+    std::vector<LogSpec> logs = {{"K1AA", {}}, {"K1BB", {}}};
+    for (const auto& q : a)
+      logs[0].Qsos.push_back(text(q, "K1BB"));
+    for (const auto& q : b)
+      logs[1].Qsos.push_back(text(q, "K1AA"));
+    CrossCheck xc;
+    Gather(xc, logs);
+    CrossCheckOptions options;
+    options.WindowMinutes = window;
+    ASSERT_TRUE(xc.Run(options));
+    const std::vector<int> expected = GreedyPartners(a, b, window);
+    for (std::size_t i = 0; i < na; ++i) {
+      const std::uint32_t other = xc.Other(i);
+      ASSERT_EQ(other == CrossCheck::kNoQso ? -1 : static_cast<int>(other - na), expected[i])
+          << "round " << round << ", QSO " << i;
+    }
+  }
+}
+
 TEST(CrossCheckBusted, ACallTwoEditsFromAStationThatLoggedTheQso) {
   RunCases({
       {"the called station has no log",
@@ -476,6 +544,28 @@ TEST(CrossCheckRecords, KeepTheTextsAsTheLogWroteThem) {
   EXPECT_EQ(xc.Worked(0), "k1bb");
 }
 
+TEST(CrossCheckRecords, DatesAndTimesWrittenOtherwiseAreKeptAsWritten) {
+  const std::vector<LogSpec> logs = {
+      {"K1AA",
+       {"40 CW 2011-8-21@0930 599 1 K1BB 599 7", "40 cw 2011-08-21@0930 599 2 ZZ1A 599 7",
+        "40 PH 2011-8-21@0930 59 3 ZZ2B 59 7", "40 CW 2011-08-21@0931 599 4 ZZ3C 599 7"}},
+      {"K1BB", {"40 CW 2011-08-21@0930 599 7 K1AA 599 1"}}};
+  CrossCheck xc;
+  Gather(xc, logs);
+  ASSERT_TRUE(xc.Run({}));
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+      {"2011-8-21", "0930", "CW"},
+      {"2011-08-21", "0930", "cw"},
+      {"2011-8-21", "0930", "PH"},
+      {"2011-08-21", "0931", "CW"},
+      {"2011-08-21", "0930", "CW"}};
+  for (std::size_t q = 0; q < expected.size(); ++q) {
+    EXPECT_EQ(std::make_tuple(xc.Date(q), xc.Time(q), std::string(xc.Mode(q))), expected[q]) << q;
+  }
+  // Written otherwise, the same moment still matches.
+  EXPECT_EQ(xc.Class(0), XcClass::kConfirmed);
+}
+
 TEST(CrossCheckRecords, BandsAndLongLineNumbers) {
   CrossCheck xc;
   for (const int band : {160, 80, 40, 20, 15, 10}) {
@@ -516,7 +606,7 @@ TEST(CrossCheckScale, ManyStationsWorkingEachOther) {
     for (int t = 0; t < kStations; ++t) {
       if (t == s || (s % 10 == 0 && t == (s + 1) % kStations)) continue;
       const int minute = (std::min(s, t) * 7 + std::max(s, t) * 13) % 1440;
-      char time[8];
+      char time[24];
       std::snprintf(time, sizeof time, "%02d%02d", minute / 60, minute % 60);
       logs[s].Qsos.push_back("40 CW " + std::string(time) + " 599 " + std::to_string(s) + " " +
                              call(t) + " 599 " + std::to_string(t));

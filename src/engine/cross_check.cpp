@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
+#include <cstring>
 #include <tuple>
 
 #include "engine/edit_distance.h"
+#include "platform/datetime.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -56,12 +59,24 @@ void PutLength(std::string& key, std::size_t size) {
   key.push_back(static_cast<char>((size >> 8) & 0xFF));
 }
 
-// The parts of a stamp key: date, time and mode, each but the last after a two-byte length.
+constexpr std::int64_t kMinutesPerDay = 24 * 60;
+
+// yyyy-mm-dd of a day counted from 1899-12-30.
+std::string DayText(std::int64_t day) {
+  const DateParts date = DecodeDate(TDateTime(static_cast<double>(day)));
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
+  return text;
+}
+
+// The parts of an unusual stamp's key: a 1, then date and time, each after a two-byte length,
+// then the mode's id.
 struct StampParts {
-  std::string_view Date, Time, Mode;
+  std::string_view Date, Time;
 };
 
 StampParts SplitStampKey(std::string_view key) {
+  key.remove_prefix(1);
   const auto take = [&key]() {
     const std::size_t size = static_cast<unsigned char>(key[0]) |
                              static_cast<std::size_t>(static_cast<unsigned char>(key[1])) << 8;
@@ -72,7 +87,6 @@ StampParts SplitStampKey(std::string_view key) {
   StampParts parts;
   parts.Date = take();
   parts.Time = take();
-  parts.Mode = key;
   return parts;
 }
 
@@ -142,6 +156,32 @@ TextPool::Id CrossCheck::CachedIntern(int field, std::string_view text) {
   return last;
 }
 
+// Nearly every exchange field is a short number (a report, a serial): it is held in the id, bit 31
+// set, its length less one in bits 27 to 29 and its value below; such ids need no text kept, and
+// two of them compare as numbers by their values.
+std::uint32_t CrossCheck::ExchangeId(int field, std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.size() <= 8) {
+    std::uint32_t value = 0;
+    bool digits = true;
+    for (const char c : text) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (digits) return kInlineBit | static_cast<std::uint32_t>(text.size() - 1) << 27 | value;
+  }
+  return CachedIntern(field, text);
+}
+
+std::string CrossCheck::ExchangeText(std::uint32_t id) const {
+  if ((id & kInlineBit) == 0) return std::string(texts_.Text(id));
+  std::string text(((id >> 27) & 7) + 1, '0');
+  std::uint32_t value = id & 0x07FFFFFFu;
+  for (std::size_t i = text.size(); i-- > 0 && value > 0; value /= 10)
+    text[i] = static_cast<char>('0' + value % 10);
+  return text;
+}
+
 TextPool::Id CrossCheck::ModeGroupOf(std::string_view mode) {
   const std::string upper = UpperAscii(Trim(mode));
   static constexpr std::string_view kGroups[][2] = {
@@ -153,20 +193,59 @@ TextPool::Id CrossCheck::ModeGroupOf(std::string_view mode) {
   return texts_.Intern(upper);
 }
 
-std::uint32_t CrossCheck::InternStamp(const XcQsoLine& qso) {
-  stampKey_.clear();
-  PutLength(stampKey_, qso.Date.size());
-  stampKey_.append(qso.Date);
-  PutLength(stampKey_, qso.Time.size());
-  stampKey_.append(qso.Time);
-  stampKey_.append(qso.Mode);
-  if (lastStamp_ != 0xFFFFFFFFu && stampKeys_.Text(lastStamp_) == stampKey_) return lastStamp_;
-  const std::size_t before = stampKeys_.Count();
-  lastStamp_ = stampKeys_.Intern(stampKey_);
-  if (stampKeys_.Count() != before) {
-    stamps_.resize(stampKeys_.Count());
-    stamps_[lastStamp_] = Stamp{qso.Minute, ModeGroupOf(qso.Mode), qso.Period};
+// True when the date and time are the minute's yyyy-mm-dd and HHMM, as nearly always.
+bool CrossCheck::UsualDateTime(const XcQsoLine& qso) {
+  if (qso.Minute < 0 || qso.Minute >= (std::int64_t{1} << 40) || qso.Date.size() != 10 ||
+      qso.Time.size() != 4) {
+    return false;
   }
+  const std::int64_t day = qso.Minute / kMinutesPerDay;
+  const auto minute = static_cast<int>(qso.Minute % kMinutesPerDay);
+  const char time[4] = {
+      static_cast<char>('0' + minute / 600), static_cast<char>('0' + minute / 60 % 10),
+      static_cast<char>('0' + minute % 60 / 10), static_cast<char>('0' + minute % 10)};
+  if (std::memcmp(time, qso.Time.data(), 4) != 0) return false;
+  if (day != lastDay_) {
+    const std::string text = DayText(day);
+    if (text.size() != sizeof lastDayText_) return false;
+    std::memcpy(lastDayText_, text.data(), sizeof lastDayText_);
+    lastDay_ = day;
+  }
+  return std::memcmp(lastDayText_, qso.Date.data(), sizeof lastDayText_) == 0;
+}
+
+std::uint32_t CrossCheck::InternStamp(const XcQsoLine& qso) {
+  if (lastMode_ == TextPool::kNone || modes_.Text(lastMode_) != qso.Mode) {
+    lastMode_ = modes_.Intern(qso.Mode);
+  }
+  // A usual stamp's key: 0, then the minute and the mode's id, 8 bytes. Any other begins with 1.
+  const bool usual = lastMode_ < (1u << 16) && UsualDateTime(qso);
+  stampKey_.clear();
+  if (usual) {
+    const std::uint64_t value = static_cast<std::uint64_t>(qso.Minute) << 16 | lastMode_;
+    for (int shift = 56; shift >= 0; shift -= 8)
+      stampKey_.push_back(static_cast<char>((value >> shift) & 0xFF));
+  } else {
+    stampKey_.push_back('\1');
+    PutLength(stampKey_, qso.Date.size());
+    stampKey_.append(qso.Date);
+    PutLength(stampKey_, qso.Time.size());
+    stampKey_.append(qso.Time);
+    for (int shift = 24; shift >= 0; shift -= 8)
+      stampKey_.push_back(static_cast<char>((lastMode_ >> shift) & 0xFF));
+  }
+  if (lastStamp_ != 0xFFFFFFFFu && stampKeys_.Text(stamps_[lastStamp_].Key) == stampKey_) {
+    return lastStamp_;
+  }
+  const std::size_t before = stampKeys_.Count();
+  const TextPool::Id key = stampKeys_.Intern(stampKey_);
+  assert(stamps_.size() < kStampMask && "a stamp's id fits in 29 bits");
+  if (stampKeys_.Count() != before) {
+    stampOfKey_.push_back(static_cast<std::uint32_t>(stamps_.size()));
+    stamps_.push_back(Stamp{qso.Minute, ModeGroupOf(qso.Mode), lastMode_, key,
+                            static_cast<std::uint8_t>(qso.Period), usual});
+  }
+  lastStamp_ = stampOfKey_[key];
   return lastStamp_;
 }
 
@@ -178,18 +257,21 @@ void CrossCheck::AddQso(const XcQsoLine& qso) {
   record.LogBand = static_cast<std::uint32_t>(logs_.size()) << 3 | BandCode(qso.Band);
   record.Line = static_cast<std::uint32_t>(std::min<std::uint64_t>(qso.Line, 0xFFFFFFFFu));
   record.Stamp = InternStamp(qso);
-  record.Sent[0] = CachedIntern(0, qso.Sent[0]);
-  record.Sent[1] = CachedIntern(1, qso.Sent[1]);
+  record.Sent[0] = ExchangeId(0, qso.Sent[0]);
+  record.Sent[1] = ExchangeId(1, qso.Sent[1]);
   record.Worked = CachedIntern(2, qso.Worked);
-  record.Received[0] = CachedIntern(3, qso.Received[0]);
-  record.Received[1] = CachedIntern(4, qso.Received[1]);
+  record.Received[0] = ExchangeId(3, qso.Received[0]);
+  record.Received[1] = ExchangeId(4, qso.Received[1]);
   ++count_;
 }
 
 std::uint32_t CrossCheck::FinishLog(std::string_view call) {
   Log log;
   call = Trim(call);
-  if (!call.empty()) log.Call = texts_.Intern(call);
+  if (!call.empty()) {
+    log.Call = texts_.Intern(call);
+    log.Folded = texts_.Folded(log.Call);
+  }
   log.FirstQso = openLogFirst_;
   log.QsoCount = static_cast<std::uint32_t>(count_ - openLogFirst_);
   openLogFirst_ = static_cast<std::uint32_t>(count_);
@@ -205,20 +287,32 @@ int CrossCheck::Band(std::size_t qso) const {
   return BandOfCode(At(qso).LogBand);
 }
 
-std::string_view CrossCheck::Date(std::size_t qso) const {
-  return SplitStampKey(stampKeys_.Text(At(qso).Stamp)).Date;
+std::string CrossCheck::Date(std::size_t qso) const {
+  const Stamp& stamp = StampOf(qso);
+  if (stamp.Usual) return DayText(stamp.Minute / kMinutesPerDay);
+  return std::string(SplitStampKey(stampKeys_.Text(stamp.Key)).Date);
 }
 
-std::string_view CrossCheck::Time(std::size_t qso) const {
-  return SplitStampKey(stampKeys_.Text(At(qso).Stamp)).Time;
+std::string CrossCheck::Time(std::size_t qso) const {
+  const Stamp& stamp = StampOf(qso);
+  if (!stamp.Usual) return std::string(SplitStampKey(stampKeys_.Text(stamp.Key)).Time);
+  const auto minute = static_cast<int>(stamp.Minute % kMinutesPerDay);
+  return {static_cast<char>('0' + minute / 600), static_cast<char>('0' + minute / 60 % 10),
+          static_cast<char>('0' + minute % 60 / 10), static_cast<char>('0' + minute % 10)};
 }
 
 std::string_view CrossCheck::Mode(std::size_t qso) const {
-  return SplitStampKey(stampKeys_.Text(At(qso).Stamp)).Mode;
+  return modes_.Text(StampOf(qso).Mode);
 }
 
 std::string_view CrossCheck::LogCall(std::size_t log) const {
   return logs_[log].Call == TextPool::kNone ? std::string_view() : texts_.Text(logs_[log].Call);
+}
+
+std::uint32_t CrossCheck::LogIndexOf(std::uint32_t qso) const {
+  // firstQso_ holds each log's first QSO and, last, the number of QSOs.
+  const auto after = std::upper_bound(firstQso_.begin(), firstQso_.end() - 1, qso);
+  return static_cast<std::uint32_t>(after - firstQso_.begin() - 1);
 }
 
 std::uint64_t CrossCheck::MatchKey(std::size_t qso) const {
@@ -226,10 +320,20 @@ std::uint64_t CrossCheck::MatchKey(std::size_t qso) const {
   return band << 32 | (options_.MatchMode ? StampOf(qso).ModeGroup : 0);
 }
 
-bool CrossCheck::SameExchange(TextPool::Id received, TextPool::Id sent) const {
-  if (texts_.Folded(received) == texts_.Folded(sent)) return true;
-  const std::string_view a = texts_.Text(received);
-  const std::string_view b = texts_.Text(sent);
+std::uint64_t CrossCheck::MatchKey(const Entry& entry) const {
+  const std::uint64_t band = entry.BandStamp >> 29;
+  return band << 32 | (options_.MatchMode ? stamps_[entry.BandStamp & kStampMask].ModeGroup : 0);
+}
+
+bool CrossCheck::SameExchange(std::uint32_t received, std::uint32_t sent) const {
+  if (received == sent) return true;
+  const bool inlineReceived = (received & kInlineBit) != 0;
+  const bool inlineSent = (sent & kInlineBit) != 0;
+  if (inlineReceived && inlineSent) return (received & 0x07FFFFFFu) == (sent & 0x07FFFFFFu);
+  if (!inlineReceived && !inlineSent && texts_.Folded(received) == texts_.Folded(sent)) return true;
+  // Held texts of digits only are longer than eight: one may still equal a short number.
+  const std::string a = ExchangeText(received);
+  const std::string b = ExchangeText(sent);
   return AllDigits(a) && AllDigits(b) && WithoutLeadingZeros(a) == WithoutLeadingZeros(b);
 }
 
@@ -237,31 +341,37 @@ void CrossCheck::SetClass(std::size_t qso, XcClass cls) {
   state_[qso] = static_cast<std::uint8_t>((state_[qso] & ~kClassMask) | static_cast<int>(cls));
 }
 
+// Their classes are given later, all in one pass in the run's order (see ClassPaired): reading
+// two records here for each pair would wait for memory far more often.
 void CrossCheck::Pair(std::uint32_t a, std::uint32_t b) {
   other_[a] = b;
   other_[b] = a;
-  const auto classOf = [this](std::uint32_t self, std::uint32_t partner) {
-    const Record& mine = At(self);
-    const Record& theirs = At(partner);
-    return SameExchange(mine.Received[0], theirs.Sent[0]) &&
-                   SameExchange(mine.Received[1], theirs.Sent[1])
-               ? XcClass::kConfirmed
-               : XcClass::kExchange;
-  };
-  SetClass(a, classOf(a, b));
-  SetClass(b, classOf(b, a));
 }
 
-void CrossCheck::MarkDupes(const std::uint32_t* run, std::size_t size) {
+// Confirmed or exchange, for each paired QSO not yet classed: its received exchange against the
+// sent exchange of the QSO it was paired with.
+void CrossCheck::ClassPaired() {
+  for (std::uint32_t q = 0; q < count_; ++q) {
+    const std::uint32_t other = other_[q];
+    if (other == kNoQso || (state_[q] & kClassMask) != kPending) continue;
+    const Record& mine = At(q);
+    const Record& theirs = At(other);
+    const bool same = SameExchange(mine.Received[0], theirs.Sent[0]) &&
+                      SameExchange(mine.Received[1], theirs.Sent[1]);
+    SetClass(q, same ? XcClass::kConfirmed : XcClass::kExchange);
+  }
+}
+
+void CrossCheck::MarkDupes(const Entry* run, std::size_t size) {
   if (size < 2) return;
   // Grouped by band, mode and period; the first of a group by time, then line, is no dupe.
   ySide_.clear();
   for (std::size_t k = 0; k < size; ++k) {
-    const Stamp& stamp = StampOf(run[k]);
+    const Stamp& stamp = stamps_[run[k].BandStamp & kStampMask];
     const std::uint64_t key = static_cast<std::uint64_t>(stamp.ModeGroup) << 8 |
-                              (At(run[k]).LogBand & 7) << 2 |
+                              (run[k].BandStamp >> 29) << 2 |
                               static_cast<std::uint64_t>(stamp.Period & 3);
-    ySide_.push_back(Side{key, stamp.Minute, run[k]});
+    ySide_.push_back(Side{key, stamp.Minute, run[k].Qso});
   }
   std::sort(ySide_.begin(), ySide_.end(), [](const Side& a, const Side& b) {
     return std::tie(a.Key, a.Minute, a.Qso) < std::tie(b.Key, b.Minute, b.Qso);
@@ -271,23 +381,62 @@ void CrossCheck::MarkDupes(const std::uint32_t* run, std::size_t size) {
   }
 }
 
-// Pairs A's QSOs naming B (xs, in line order) with B's QSOs naming A (ys, in line order), one to
-// one, closest in time first; at equal time apart, A's earlier line first, then B's earlier line.
-// With whole minutes that is: for each time apart d from 0 to the window, each free x in line
-// order takes the free y exactly d away with the earliest line.
-void CrossCheck::Match(const std::uint32_t* xs, std::size_t nx, const std::uint32_t* ys,
-                       std::size_t ny) {
+// Pairs A's QSOs naming B (xs) with B's QSOs naming A (ys), both in line order, one to one,
+// closest in time first; at equal time apart A's earlier line first, then B's earlier line.
+void CrossCheck::Match(const Entry* xs, std::size_t nx, const Entry* ys, std::size_t ny) {
   const std::int64_t window = options_.WindowMinutes;
-  if (nx == 1 && ny == 1) {
-    if (MatchKey(xs[0]) == MatchKey(ys[0]) &&
-        Distance(StampOf(xs[0]).Minute, StampOf(ys[0]).Minute) <= window) {
-      Pair(xs[0], ys[0]);
-    }
+  constexpr std::size_t kFew = 16;
+  if (nx > kFew || ny > kFew) {
+    MatchMany(xs, nx, ys, ny);
     return;
   }
+  // Few QSOs, as nearly always: every candidate pair, sorted, taken in turn.
+  std::uint64_t keys[kFew];
+  std::int64_t minutes[kFew];
+  for (std::size_t j = 0; j < ny; ++j) {
+    keys[j] = MatchKey(ys[j]);
+    minutes[j] = MinuteOf(ys[j]);
+  }
+  struct Option {
+    std::uint32_t Apart;
+    std::uint8_t X, Y;
+  };
+  Option candidates[kFew * kFew];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < nx; ++i) {
+    const std::uint64_t key = MatchKey(xs[i]);
+    const std::int64_t minute = MinuteOf(xs[i]);
+    for (std::size_t j = 0; j < ny; ++j) {
+      const std::int64_t apart = Distance(minute, minutes[j]);
+      if (keys[j] == key && apart <= window) {
+        candidates[count++] = Option{static_cast<std::uint32_t>(apart),
+                                     static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)};
+      }
+    }
+  }
+  if (count > 1) {
+    std::sort(candidates, candidates + count, [](const Option& a, const Option& b) {
+      return std::tie(a.Apart, a.X, a.Y) < std::tie(b.Apart, b.X, b.Y);
+    });
+  }
+  std::uint32_t takenX = 0;
+  std::uint32_t takenY = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    const Option& candidate = candidates[c];
+    if ((takenX >> candidate.X & 1) || (takenY >> candidate.Y & 1)) continue;
+    takenX |= 1u << candidate.X;
+    takenY |= 1u << candidate.Y;
+    Pair(xs[candidate.X].Qso, ys[candidate.Y].Qso);
+  }
+}
+
+// The same for many QSOs, in n log n: with whole minutes, for each time apart d from 0 to the
+// window, each free x in line order takes the free y exactly d away with the earliest line.
+void CrossCheck::MatchMany(const Entry* xs, std::size_t nx, const Entry* ys, std::size_t ny) {
+  const std::int64_t window = options_.WindowMinutes;
   ySide_.clear();
   for (std::size_t k = 0; k < ny; ++k)
-    ySide_.push_back(Side{MatchKey(ys[k]), StampOf(ys[k]).Minute, ys[k]});
+    ySide_.push_back(Side{MatchKey(ys[k]), MinuteOf(ys[k]), ys[k].Qso});
   // Stable: within one key and minute the ys stay in line order.
   std::stable_sort(ySide_.begin(), ySide_.end(), [](const Side& a, const Side& b) {
     return std::tie(a.Key, a.Minute) < std::tie(b.Key, b.Minute);
@@ -318,13 +467,15 @@ void CrossCheck::Match(const std::uint32_t* xs, std::size_t nx, const std::uint3
     return static_cast<std::uint32_t>(ny);
   };
 
-  scratch_.assign(xs, xs + nx);
+  scratch_.clear();
+  for (std::size_t i = 0; i < nx; ++i)
+    scratch_.push_back(static_cast<std::uint32_t>(i));
   std::size_t freeY = ny;
   for (std::int64_t d = 0; d <= window && !scratch_.empty() && freeY > 0; ++d) {
     std::size_t kept = 0;
-    for (const std::uint32_t x : scratch_) {
-      const std::uint64_t key = MatchKey(x);
-      const std::int64_t minute = StampOf(x).Minute;
+    for (const std::uint32_t i : scratch_) {
+      const std::uint64_t key = MatchKey(xs[i]);
+      const std::int64_t minute = MinuteOf(xs[i]);
       std::uint32_t best = freeY > 0 ? freeAt(key, minute - d) : static_cast<std::uint32_t>(ny);
       if (d > 0 && freeY > 0) {
         const std::uint32_t later = freeAt(key, minute + d);
@@ -333,13 +484,115 @@ void CrossCheck::Match(const std::uint32_t* xs, std::size_t nx, const std::uint3
       if (best < ny) {
         yNext_[best] = best + 1;
         --freeY;
-        Pair(x, ySide_[best].Qso);
+        Pair(xs[i].Qso, ySide_[best].Qso);
       } else {
-        scratch_[kept++] = x;
+        scratch_[kept++] = i;
       }
     }
     scratch_.resize(kept);
   }
+}
+
+void CrossCheck::Do(const Job& job) {
+  const Entry* xs = byWorked_.data() + job.X;
+  const std::size_t nx = job.XEnd - job.X;
+  MarkDupes(xs, nx);
+  switch (job.What) {
+    case Job::kDupes:
+      break;
+    case Job::kOwnCall:
+      // A log never pairs with itself.
+      for (std::size_t i = 0; i < nx; ++i) {
+        SetClass(xs[i].Qso, XcClass::kNotInLog);
+        state_[xs[i].Qso] |= kOwnCallBit;
+      }
+      break;
+    case Job::kPair:
+      Match(xs, nx, byWorked_.data() + job.Y, job.YEnd - job.Y);
+      break;
+  }
+}
+
+bool CrossCheck::GroupByWorked(const std::function<bool()>& stop) {
+  const std::size_t textCount = texts_.Count();
+  bucketStart_.assign(textCount + 1, 0);
+  std::size_t taking = 0;
+  for (const Log& log : logs_) {
+    if (!log.TakesPart) continue;
+    for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q)
+      ++bucketStart_[texts_.Folded(At(q).Worked) + 1];
+    taking += log.QsoCount;
+  }
+  if (stop()) return false;
+  for (std::size_t f = 0; f < textCount; ++f)
+    bucketStart_[f + 1] += bucketStart_[f];
+  byWorked_.assign(taking, Entry{0, 0});
+  std::vector<std::uint32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
+  for (const Log& log : logs_) {
+    if (!log.TakesPart) continue;
+    for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q) {
+      const Record& record = At(q);
+      byWorked_[next[texts_.Folded(record.Worked)]++] =
+          Entry{static_cast<std::uint32_t>(q), (record.LogBand & 7) << 29 | record.Stamp};
+    }
+  }
+  return !stop();
+}
+
+// Each station's group (the QSOs naming it) in the order of the logs, log by log: a log read
+// before it names it in [X, XEnd), and its own QSOs naming that log follow, in that log's group,
+// from where the last look there ended.
+bool CrossCheck::MatchStations(const std::function<bool()>& stop) {
+  std::vector<std::uint32_t> cursor(logs_.size(), 0);
+  for (std::size_t l = 0; l < logs_.size(); ++l)
+    if (logs_[l].TakesPart) cursor[l] = bucketStart_[logs_[l].Folded];
+  for (std::uint32_t station = 0; station < logs_.size(); ++station) {
+    if (station % 1024 == 1023 && stop()) return false;
+    const Log& log = logs_[station];
+    if (!log.TakesPart) continue;
+    const std::uint32_t end = bucketStart_[log.Folded + 1];
+    for (std::uint32_t k = bucketStart_[log.Folded]; k < end;) {
+      const std::uint32_t named = LogIndexOf(byWorked_[k].Qso);
+      const std::uint32_t limit = firstQso_[named + 1];
+      std::uint32_t j = k + 1;
+      while (j < end && byWorked_[j].Qso < limit)
+        ++j;
+      if (named == station) {
+        Do(Job{k, j, 0, 0, Job::kOwnCall});
+      } else if (named < station) {
+        const std::uint32_t groupEnd = bucketStart_[logs_[named].Folded + 1];
+        std::uint32_t c = cursor[named];
+        while (c < groupEnd && byWorked_[c].Qso < firstQso_[station])
+          ++c;
+        const std::uint32_t from = c;
+        while (c < groupEnd && byWorked_[c].Qso < firstQso_[station + 1])
+          ++c;
+        cursor[named] = c;
+        if (from < c) {
+          Do(Job{k, j, from, c, Job::kPair});
+        } else if (j - k > 1) {
+          Do(Job{k, j, 0, 0, Job::kDupes});
+        }
+      } else if (j - k > 1) {
+        Do(Job{k, j, 0, 0, Job::kDupes});
+      }
+      k = j;
+    }
+  }
+  // The groups of calls no log has: dupes only.
+  for (std::size_t f = 0; f + 1 < bucketStart_.size(); ++f) {
+    if (station_[f] != kNoLog || bucketStart_[f + 1] - bucketStart_[f] < 2) continue;
+    const std::uint32_t end = bucketStart_[f + 1];
+    for (std::uint32_t k = bucketStart_[f]; k < end;) {
+      const std::uint32_t limit = firstQso_[LogIndexOf(byWorked_[k].Qso) + 1];
+      std::uint32_t j = k + 1;
+      while (j < end && byWorked_[j].Qso < limit)
+        ++j;
+      if (j - k > 1) Do(Job{k, j, 0, 0, Job::kDupes});
+      k = j;
+    }
+  }
+  return true;
 }
 
 bool CrossCheck::Run(const CrossCheckOptions& options, const std::function<bool()>& stopRequested) {
@@ -353,125 +606,80 @@ bool CrossCheck::Run(const CrossCheckOptions& options, const std::function<bool(
   totals_ = XcCounts();
 
   // The station's log is the first log read with its call sign.
-  const std::size_t textCount = texts_.Count();
-  station_.assign(textCount, kNoLog);
-  for (std::size_t log = 0; log < logs_.size(); ++log) {
-    Log& entry = logs_[log];
-    entry.TakesPart = false;
-    entry.Counts = XcCounts();
-    if (entry.Call == TextPool::kNone) continue;
-    std::uint32_t& station = station_[texts_.Folded(entry.Call)];
-    if (station != kNoLog) continue;
-    station = static_cast<std::uint32_t>(log);
-    entry.TakesPart = true;
+  station_.assign(texts_.Count(), kNoLog);
+  firstQso_.clear();
+  for (std::size_t l = 0; l < logs_.size(); ++l) {
+    Log& log = logs_[l];
+    firstQso_.push_back(log.FirstQso);
+    log.TakesPart = false;
+    log.Counts = XcCounts();
+    if (log.Call == TextPool::kNone || station_[log.Folded] != kNoLog) continue;
+    station_[log.Folded] = static_cast<std::uint32_t>(l);
+    log.TakesPart = true;
   }
+  firstQso_.push_back(static_cast<std::uint32_t>(n));
 
-  // The QSOs that take part, grouped by worked call (a counting sort keeps the run's order).
-  bucketStart_.assign(textCount + 1, 0);
-  std::size_t taking = 0;
-  for (const Log& log : logs_) {
-    if (!log.TakesPart) continue;
-    for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q)
-      ++bucketStart_[texts_.Folded(At(q).Worked) + 1];
-    taking += log.QsoCount;
+  const bool done = GroupByWorked(stop) && MatchStations(stop) && FindBusted(stop);
+  if (done) {
+    ClassRest();
+    ClassPaired();
+    Count();
   }
-  for (std::size_t f = 0; f < textCount; ++f)
-    bucketStart_[f + 1] += bucketStart_[f];
-  byWorked_.assign(taking, 0);
-  {
-    std::vector<std::uint32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (const Log& log : logs_) {
-      if (!log.TakesPart) continue;
-      for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q)
-        byWorked_[next[texts_.Folded(At(q).Worked)]++] = static_cast<std::uint32_t>(q);
-    }
-  }
-  if (stop()) return false;
-
-  // Dupes, own calls and the matching of each pair of stations.
-  for (std::size_t f = 0; f < textCount; ++f) {
-    if (f % kStopEvery == kStopEvery - 1 && stop()) return false;
-    const std::uint32_t begin = bucketStart_[f];
-    const std::uint32_t end = bucketStart_[f + 1];
-    const std::uint32_t named = station_[f];
-    for (std::uint32_t k = begin; k < end;) {
-      const std::uint32_t log = LogOf(byWorked_[k]);
-      std::uint32_t j = k + 1;
-      while (j < end && LogOf(byWorked_[j]) == log)
-        ++j;
-      MarkDupes(&byWorked_[k], j - k);
-      if (named == log) {
-        // A log never pairs with itself.
-        for (std::uint32_t i = k; i < j; ++i) {
-          SetClass(byWorked_[i], XcClass::kNotInLog);
-          state_[byWorked_[i]] |= kOwnCallBit;
-        }
-      } else if (named != kNoLog && log < named) {
-        // Each pair once, from the log read first; the other side names this log's station.
-        const TextPool::Id mine = texts_.Folded(logs_[log].Call);
-        const std::uint32_t* otherBegin = byWorked_.data() + bucketStart_[mine];
-        const std::uint32_t* otherEnd = byWorked_.data() + bucketStart_[mine + 1];
-        const std::uint32_t* from =
-            std::lower_bound(otherBegin, otherEnd, named,
-                             [this](std::uint32_t q, std::uint32_t l) { return LogOf(q) < l; });
-        const std::uint32_t* to = from;
-        while (to != otherEnd && LogOf(*to) == named)
-          ++to;
-        if (from != to) Match(&byWorked_[k], j - k, from, static_cast<std::size_t>(to - from));
-      }
-      k = j;
-    }
-  }
-
-  if (!FindBusted(stopRequested)) return false;
-
-  // What is left: not in log when the station worked sent a log, else unique or unverified.
-  for (const Log& log : logs_) {
-    if (!log.TakesPart) continue;
-    for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q) {
-      if ((state_[q] & kClassMask) != kPending) continue;
-      const TextPool::Id worked = texts_.Folded(At(q).Worked);
-      if (station_[worked] != kNoLog) {
-        SetClass(q, XcClass::kNotInLog);
-      } else if (bucketStart_[worked + 1] - bucketStart_[worked] == 1) {
-        SetClass(q, XcClass::kUnique);
-      } else {
-        SetClass(q, XcClass::kUnverified);
-      }
-    }
-  }
-  Count();
-  // The groups were needed only here.
-  std::vector<std::uint32_t>().swap(byWorked_);
+  std::vector<Entry>().swap(byWorked_);
   std::vector<std::uint32_t>().swap(bucketStart_);
   std::vector<std::uint32_t>().swap(station_);
-  return true;
+  std::vector<std::uint32_t>().swap(firstQso_);
+  std::vector<std::uint32_t>().swap(pending_);
+  return done;
 }
 
 // A's unmatched QSO naming B against C's unmatched QSOs naming A, for each station C within two
 // edits of B: all candidates of the run are taken in one order, each QSO in at most one pair.
-bool CrossCheck::FindBusted(const std::function<bool()>& stopRequested) {
+bool CrossCheck::FindBusted(const std::function<bool()>& stop) {
+  pending_.clear();
+  for (const Log& log : logs_) {
+    if (!log.TakesPart) continue;
+    for (std::uint32_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q)
+      if ((state_[q] & kClassMask) == kPending && other_[q] == kNoQso) pending_.push_back(q);
+  }
+  if (stop()) return false;
+  // The unmatched QSOs grouped by folded worked call, in the run's order within a group.
+  const std::size_t textCount = texts_.Count();
+  std::vector<std::uint32_t> groupStart(textCount + 1, 0);
+  for (const std::uint32_t q : pending_)
+    ++groupStart[texts_.Folded(At(q).Worked) + 1];
+  for (std::size_t f = 0; f < textCount; ++f)
+    groupStart[f + 1] += groupStart[f];
+  std::vector<std::uint32_t> grouped(pending_.size());
+  {
+    std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
+    for (const std::uint32_t q : pending_)
+      grouped[next[texts_.Folded(At(q).Worked)]++] = q;
+  }
+
   const std::int64_t window = options_.WindowMinutes;
   std::vector<Candidate> candidates;
   std::vector<Side> named;
-  for (std::size_t a = 0; a < logs_.size(); ++a) {
-    if (a % kStopEvery == kStopEvery - 1 && stopRequested && stopRequested()) return false;
+  std::size_t mine = 0;
+  for (std::uint32_t a = 0; a < logs_.size(); ++a) {
+    if (a % 1024 == 1023 && stop()) return false;
     const Log& log = logs_[a];
-    if (!log.TakesPart) continue;
-    const TextPool::Id mine = texts_.Folded(log.Call);
+    const std::size_t mineEnd = static_cast<std::size_t>(
+        std::lower_bound(pending_.begin() + static_cast<std::ptrdiff_t>(mine), pending_.end(),
+                         log.FirstQso + log.QsoCount) -
+        pending_.begin());
+    const std::size_t mineBegin = mine;
+    mine = mineEnd;
+    if (!log.TakesPart || mineBegin == mineEnd) continue;
     named.clear();
-    for (std::uint32_t k = bucketStart_[mine]; k < bucketStart_[mine + 1]; ++k) {
-      const std::uint32_t c = byWorked_[k];
-      if (LogOf(c) != a && (state_[c] & kClassMask) == kPending) {
-        named.push_back(Side{MatchKey(c), StampOf(c).Minute, c});
-      }
-    }
+    for (std::uint32_t k = groupStart[log.Folded]; k < groupStart[log.Folded + 1]; ++k)
+      named.push_back(Side{MatchKey(grouped[k]), StampOf(grouped[k]).Minute, grouped[k]});
     if (named.empty()) continue;
     std::sort(named.begin(), named.end(), [](const Side& x, const Side& y) {
       return std::tie(x.Key, x.Minute, x.Qso) < std::tie(y.Key, y.Minute, y.Qso);
     });
-    for (std::uint32_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q) {
-      if ((state_[q] & kClassMask) != kPending) continue;
+    for (std::size_t p = mineBegin; p < mineEnd; ++p) {
+      const std::uint32_t q = pending_[p];
       const TextPool::Id worked = texts_.Folded(At(q).Worked);
       const std::uint64_t key = MatchKey(q);
       const std::int64_t minute = StampOf(q).Minute;
@@ -481,13 +689,13 @@ bool CrossCheck::FindBusted(const std::function<bool()>& stopRequested) {
                              return std::tie(s.Key, s.Minute) < std::tie(t.first, t.second);
                            });
       for (; it != named.end() && it->Key == key && it->Minute <= minute + window; ++it) {
-        const TextPool::Id station = texts_.Folded(logs_[LogOf(it->Qso)].Call);
+        const std::uint32_t c = LogIndexOf(it->Qso);
+        const TextPool::Id station = logs_[c].Folded;
         if (station == worked) continue;
         const int edits = EditDistanceWithin2(texts_.Text(station), texts_.Text(worked));
         if (edits > 2) continue;
         candidates.push_back(Candidate{static_cast<std::uint32_t>(Distance(it->Minute, minute)),
-                                       static_cast<std::uint32_t>(edits), LogOf(it->Qso), q,
-                                       it->Qso});
+                                       static_cast<std::uint32_t>(edits), c, q, it->Qso});
       }
     }
   }
@@ -498,14 +706,14 @@ bool CrossCheck::FindBusted(const std::function<bool()>& stopRequested) {
   for (std::size_t l = 0; l < logs_.size(); ++l)
     if (logs_[l].TakesPart) stations.push_back(static_cast<std::uint32_t>(l));
   std::sort(stations.begin(), stations.end(), [this](std::uint32_t x, std::uint32_t y) {
-    return texts_.Text(texts_.Folded(logs_[x].Call)) < texts_.Text(texts_.Folded(logs_[y].Call));
+    return texts_.Text(logs_[x].Folded) < texts_.Text(logs_[y].Folded);
   });
   std::vector<std::uint32_t> rankOfLog(logs_.size(), 0);
   for (std::size_t r = 0; r < stations.size(); ++r)
     rankOfLog[stations[r]] = static_cast<std::uint32_t>(r);
   for (Candidate& candidate : candidates)
     candidate.CallRank = rankOfLog[candidate.CallRank];
-  if (stopRequested && stopRequested()) return false;
+  if (stop()) return false;
 
   std::sort(candidates.begin(), candidates.end());
   for (const Candidate& candidate : candidates) {
@@ -516,39 +724,41 @@ bool CrossCheck::FindBusted(const std::function<bool()>& stopRequested) {
   return true;
 }
 
+// What is left: not in log when the station worked sent a log, else unique or unverified.
+void CrossCheck::ClassRest() {
+  for (const std::uint32_t q : pending_) {
+    if ((state_[q] & kClassMask) != kPending || other_[q] != kNoQso) continue;
+    const TextPool::Id worked = texts_.Folded(At(q).Worked);
+    if (station_[worked] != kNoLog) {
+      SetClass(q, XcClass::kNotInLog);
+    } else if (bucketStart_[worked + 1] - bucketStart_[worked] == 1) {
+      SetClass(q, XcClass::kUnique);
+    } else {
+      SetClass(q, XcClass::kUnverified);
+    }
+  }
+}
+
 void CrossCheck::Count() {
   for (Log& log : logs_) {
     XcCounts& counts = log.Counts;
-    for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q) {
-      if (!log.TakesPart) {
-        ++counts.NotChecked;
-        continue;
-      }
-      ++counts.Checked;
-      if (state_[q] & kDupeBit) ++counts.Dupes;
-      switch (Class(q)) {
-        case XcClass::kConfirmed:
-          ++counts.Confirmed;
-          break;
-        case XcClass::kExchange:
-          ++counts.Exchange;
-          break;
-        case XcClass::kNotInLog:
-          ++counts.NotInLog;
-          break;
-        case XcClass::kBustedCall:
-          ++counts.BustedCall;
-          break;
-        case XcClass::kUnique:
-          ++counts.Unique;
-          break;
-        case XcClass::kUnverified:
-          ++counts.Unverified;
-          break;
-        case XcClass::kNotChecked:
-          break;
-      }
+    if (!log.TakesPart) {
+      counts.NotChecked = log.QsoCount;
+      totals_ += counts;
+      continue;
     }
+    counts.Checked = log.QsoCount;
+    std::size_t byClass[8] = {};
+    for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q) {
+      ++byClass[state_[q] & kClassMask];
+      counts.Dupes += (state_[q] & kDupeBit) ? 1 : 0;
+    }
+    counts.Confirmed = byClass[static_cast<int>(XcClass::kConfirmed)];
+    counts.Exchange = byClass[static_cast<int>(XcClass::kExchange)];
+    counts.NotInLog = byClass[static_cast<int>(XcClass::kNotInLog)];
+    counts.BustedCall = byClass[static_cast<int>(XcClass::kBustedCall)];
+    counts.Unique = byClass[static_cast<int>(XcClass::kUnique)];
+    counts.Unverified = byClass[static_cast<int>(XcClass::kUnverified)];
     totals_ += counts;
   }
 }
@@ -560,12 +770,8 @@ std::string CrossCheck::Detail(std::size_t qso) const {
     case XcClass::kExchange: {
       const Record& mine = At(qso);
       const Record& theirs = At(other);
-      std::string detail = "received ";
-      detail.append(texts_.Text(mine.Received[0])).append(" ");
-      detail.append(texts_.Text(mine.Received[1])).append(", sent ");
-      detail.append(texts_.Text(theirs.Sent[0])).append(" ");
-      detail.append(texts_.Text(theirs.Sent[1]));
-      return detail;
+      return "received " + ExchangeText(mine.Received[0]) + " " + ExchangeText(mine.Received[1]) +
+             ", sent " + ExchangeText(theirs.Sent[0]) + " " + ExchangeText(theirs.Sent[1]);
     }
     case XcClass::kBustedCall:
       return "correct call " + std::string(LogCall(LogOf(other)));
@@ -576,9 +782,10 @@ std::string CrossCheck::Detail(std::size_t qso) const {
 
 std::size_t CrossCheck::MemoryBytes() const {
   return chunks_.size() * (sizeof(Record) << kChunkBits) + texts_.MemoryBytes() +
-         stampKeys_.MemoryBytes() + stamps_.capacity() * sizeof(Stamp) +
-         logs_.capacity() * sizeof(Log) + state_.capacity() + other_.capacity() * 4 +
-         station_.capacity() * 4 + byWorked_.capacity() * 4 + bucketStart_.capacity() * 4;
+         stampKeys_.MemoryBytes() + modes_.MemoryBytes() + stamps_.capacity() * sizeof(Stamp) +
+         stampOfKey_.capacity() * 4 + logs_.capacity() * sizeof(Log) + state_.capacity() +
+         other_.capacity() * 4 + station_.capacity() * 4 + byWorked_.capacity() * sizeof(Entry) +
+         bucketStart_.capacity() * 4 + firstQso_.capacity() * 4 + pending_.capacity() * 4;
 }
 
 }  // namespace harvane

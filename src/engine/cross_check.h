@@ -3,6 +3,10 @@
 // It takes compact QSO records, gathered in the run's order, and gives each QSO a class, a dupe
 // flag, a detail and the QSO it was paired with. It knows nothing of files or fronts: the run hands
 // it the lines it placed in a processed period, and the report is written from what it returns.
+//
+// Memory: 32 bytes per QSO for its record while gathering; while checking, 1 + 4 bytes of results
+// and 8 bytes of grouping more (45 in all), besides the texts, each kept once. Time: n log n in
+// the QSOs. Up to 2^29 logs, 2^29 distinct dates and times, and 2^32 - 1 QSOs.
 #pragma once
 
 #include <cstddef>
@@ -96,8 +100,8 @@ class CrossCheck {
   std::uint32_t LogOf(std::size_t qso) const { return At(qso).LogBand >> 3; }
   std::uint64_t Line(std::size_t qso) const;
   int Band(std::size_t qso) const;
-  std::string_view Date(std::size_t qso) const;
-  std::string_view Time(std::size_t qso) const;
+  std::string Date(std::size_t qso) const;
+  std::string Time(std::size_t qso) const;
   std::string_view Mode(std::size_t qso) const;
   std::string_view Worked(std::size_t qso) const { return texts_.Text(At(qso).Worked); }
   // The log's call sign as given to FinishLog.
@@ -117,63 +121,109 @@ class CrossCheck {
   std::size_t MemoryBytes() const;
 
  private:
-  // One QSO in 32 bytes: the texts by their ids in the pool, date, time and mode by one id.
+  // One QSO in 32 bytes: texts by their ids, date, time and mode by one id.
   struct Record {
     std::uint32_t LogBand;  // log number << 3 | band code
     std::uint32_t Line;     // saturates at 2^32 - 1
     std::uint32_t Stamp;
     std::uint32_t Worked;
+    // Exchange ids: a text of one to eight digits is held in the id itself (see ExchangeId).
     std::uint32_t Sent[2];
     std::uint32_t Received[2];
   };
   static_assert(sizeof(Record) == 32);
-  // What a distinct (date, time, mode) text gives.
+  // What a distinct (date, time, mode) gives.
   struct Stamp {
     std::int64_t Minute;
     TextPool::Id ModeGroup;  // the folded mode, its common spellings taken as one
-    int Period;
+    TextPool::Id Mode;       // in modes_
+    TextPool::Id Key;        // in stampKeys_
+    std::uint8_t Period;
+    bool Usual;  // date and time as yyyy-mm-dd and HHMM: they are made again from the minute
   };
   struct Log {
     TextPool::Id Call = TextPool::kNone;  // exact text, kNone when empty
+    TextPool::Id Folded = TextPool::kNone;
     std::uint32_t FirstQso = 0;
     std::uint32_t QsoCount = 0;
     bool TakesPart = false;
     XcCounts Counts;
   };
   struct Candidate;
+  // Work on groups of byWorked_: the QSOs [X, XEnd) of one log naming one call, and for a pair
+  // the other station's QSOs [Y, YEnd) naming it back.
+  struct Job {
+    enum Kind : std::uint8_t { kDupes, kOwnCall, kPair };
+    std::uint32_t X, XEnd, Y, YEnd;
+    Kind What;
+  };
+  struct Side {
+    std::uint64_t Key;
+    std::int64_t Minute;
+    std::uint32_t Qso;
+  };
+  // A QSO in byWorked_, with what matching and dupes look at, so that they need not read its
+  // record: band code << 29 | stamp.
+  struct Entry {
+    std::uint32_t Qso;
+    std::uint32_t BandStamp;
+  };
 
   static constexpr std::uint8_t kClassMask = 0x07;
   static constexpr std::uint8_t kDupeBit = 0x08;
   static constexpr std::uint8_t kOwnCallBit = 0x10;
   static constexpr std::size_t kChunkBits = 15;
+  static constexpr std::uint32_t kInlineBit = 0x80000000u;
+  static constexpr std::uint32_t kStampMask = (1u << 29) - 1;
 
   const Record& At(std::size_t qso) const {
     return chunks_[qso >> kChunkBits][qso & ((std::size_t{1} << kChunkBits) - 1)];
   }
   const Stamp& StampOf(std::size_t qso) const { return stamps_[At(qso).Stamp]; }
   TextPool::Id CachedIntern(int field, std::string_view text);
+  std::uint32_t ExchangeId(int field, std::string_view text);
+  std::string ExchangeText(std::uint32_t id) const;
   std::uint32_t InternStamp(const XcQsoLine& qso);
+  bool UsualDateTime(const XcQsoLine& qso);
   TextPool::Id ModeGroupOf(std::string_view mode);
+  std::uint32_t LogIndexOf(std::uint32_t qso) const;
   std::uint64_t MatchKey(std::size_t qso) const;
-  bool SameExchange(TextPool::Id received, TextPool::Id sent) const;
+  std::uint64_t MatchKey(const Entry& entry) const;
+  std::int64_t MinuteOf(const Entry& entry) const {
+    return stamps_[entry.BandStamp & kStampMask].Minute;
+  }
+  bool SameExchange(std::uint32_t received, std::uint32_t sent) const;
   void SetClass(std::size_t qso, XcClass cls);
   void Pair(std::uint32_t a, std::uint32_t b);
-  void MarkDupes(const std::uint32_t* run, std::size_t size);
-  void Match(const std::uint32_t* xs, std::size_t nx, const std::uint32_t* ys, std::size_t ny);
+  void Do(const Job& job);
+  void MarkDupes(const Entry* run, std::size_t size);
+  void Match(const Entry* xs, std::size_t nx, const Entry* ys, std::size_t ny);
+  void MatchMany(const Entry* xs, std::size_t nx, const Entry* ys, std::size_t ny);
+  bool GroupByWorked(const std::function<bool()>& stop);
+  bool MatchStations(const std::function<bool()>& stop);
   bool FindBusted(const std::function<bool()>& stop);
+  void ClassRest();
+  void ClassPaired();
   void Count();
 
   std::vector<std::unique_ptr<Record[]>> chunks_;
   std::size_t count_ = 0;
   TextPool texts_;
-  // Keys of (date, time, mode) texts, and what each gives.
+  // Keys of the distinct (date, time, mode) stamps, and what each gives: the minute and the mode
+  // for a usual date and time, else the texts.
   TextPool stampKeys_{false};
   std::vector<Stamp> stamps_;
+  std::vector<std::uint32_t> stampOfKey_;
   std::vector<Log> logs_;
   std::uint32_t openLogFirst_ = 0;
   // The id each text field had in the last QSO: consecutive QSOs share many texts.
   TextPool::Id lastIds_[5] = {TextPool::kNone, TextPool::kNone, TextPool::kNone, TextPool::kNone,
                               TextPool::kNone};
+  TextPool modes_{false};
+  TextPool::Id lastMode_ = TextPool::kNone;
+  // The day last met and its yyyy-mm-dd text.
+  std::int64_t lastDay_ = -1;
+  char lastDayText_[10] = {};
   std::uint32_t lastStamp_ = 0xFFFFFFFFu;
   std::string stampKey_;
 
@@ -181,20 +231,19 @@ class CrossCheck {
   // Per QSO: class, dupe and own-call bits; the QSO it was paired with.
   std::vector<std::uint8_t> state_;
   std::vector<std::uint32_t> other_;
-  // Per folded call: the log that is that station's log, or kNoQso.
+  // Working state of Run, released at its end. Per folded call: the station's log, or kNoQso.
   std::vector<std::uint32_t> station_;
-  // The QSOs that took part, grouped by their folded worked call (bucket f is
+  // Each log's first QSO, and the number of QSOs after the last log.
+  std::vector<std::uint32_t> firstQso_;
+  // The QSOs that took part, grouped by their folded worked call (group f is
   // [bucketStart_[f], bucketStart_[f + 1])), within a group in the run's order.
-  std::vector<std::uint32_t> byWorked_;
+  std::vector<Entry> byWorked_;
   std::vector<std::uint32_t> bucketStart_;
+  // The QSOs no pair took, in the run's order.
+  std::vector<std::uint32_t> pending_;
   XcCounts totals_;
 
-  // Scratch space of Match, kept between calls.
-  struct Side {
-    std::uint64_t Key;
-    std::int64_t Minute;
-    std::uint32_t Qso;
-  };
+  // Scratch space of Match and MarkDupes, kept between calls.
   std::vector<Side> ySide_;
   std::vector<std::uint32_t> yNext_;
   std::vector<std::uint32_t> scratch_;

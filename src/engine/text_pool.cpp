@@ -1,5 +1,6 @@
 #include "engine/text_pool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,12 @@ std::uint64_t Mix(std::uint64_t h) {
   h *= 0xBF58476D1CE4E5B9ull;
   h ^= h >> 32;
   return h;
+}
+
+// The tag of a slot without its id: hash bits and length.
+std::uint64_t TagOf(std::string_view text, std::uint64_t hash) {
+  return (hash >> 40) << 40 | static_cast<std::uint64_t>(std::min<std::size_t>(text.size(), 255))
+                                  << 32;
 }
 
 char Upper(char c) {
@@ -38,29 +45,37 @@ std::uint64_t HashText(std::string_view text) {
   return Mix(h);
 }
 
-TextPool::TextPool(bool keepFolds) : offsets_{0}, slots_(64, 0), keepFolds_(keepFolds) {}
+TextPool::TextPool(bool keepFolds) : offsets_{0}, slots_(64), keepFolds_(keepFolds) {}
+
+std::uint64_t TextPool::PrefixOf(std::string_view text) {
+  std::uint64_t prefix = 0;
+  std::memcpy(&prefix, text.data(), std::min<std::size_t>(text.size(), 8));
+  return prefix;
+}
 
 std::size_t TextPool::SlotOf(std::string_view text, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  const std::uint64_t tag = hash >> 32;
+  const std::uint64_t tag = TagOf(text, hash);
+  const std::uint64_t prefix = PrefixOf(text);
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t entry = slots_[slot];
-    if (entry == 0) return slot;
-    if ((entry >> 32) == tag && Text(static_cast<Id>((entry & 0xFFFFFFFFu) - 1)) == text) {
+    const Slot& entry = slots_[slot];
+    if (entry.Tag == 0) return slot;
+    if ((entry.Tag & ~std::uint64_t{0xFFFFFFFF}) == tag && entry.Prefix == prefix &&
+        (text.size() <= 8 || Text(static_cast<Id>((entry.Tag & 0xFFFFFFFFu) - 1)) == text)) {
       return slot;
     }
   }
 }
 
 TextPool::Id TextPool::Find(std::string_view text) const {
-  const std::uint64_t entry = slots_[SlotOf(text, HashText(text))];
+  const std::uint64_t entry = slots_[SlotOf(text, HashText(text))].Tag;
   return entry == 0 ? kNone : static_cast<Id>((entry & 0xFFFFFFFFu) - 1);
 }
 
 TextPool::Id TextPool::Intern(std::string_view text) {
   const std::uint64_t hash = HashText(text);
   const std::size_t slot = SlotOf(text, hash);
-  if (slots_[slot] != 0) return static_cast<Id>((slots_[slot] & 0xFFFFFFFFu) - 1);
+  if (slots_[slot].Tag != 0) return static_cast<Id>((slots_[slot].Tag & 0xFFFFFFFFu) - 1);
   return Add(text, hash, slot);
 }
 
@@ -69,7 +84,7 @@ TextPool::Id TextPool::Add(std::string_view text, std::uint64_t hash, std::size_
   bytes_.insert(bytes_.end(), text.begin(), text.end());
   offsets_.push_back(bytes_.size());
   folded_.push_back(id);
-  slots_[slot] = (hash >> 32) << 32 | (static_cast<std::uint64_t>(id) + 1);
+  slots_[slot] = Slot{TagOf(text, hash) | (static_cast<std::uint64_t>(id) + 1), PrefixOf(text)};
   // At most half full, so that a search meets an empty slot soon.
   if (2 * folded_.size() > slots_.size()) Grow();
 
@@ -88,14 +103,14 @@ TextPool::Id TextPool::Add(std::string_view text, std::uint64_t hash, std::size_
 }
 
 void TextPool::Grow() {
-  std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+  std::vector<Slot> old(slots_.size() * 2);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const std::uint64_t entry : old) {
-    if (entry == 0) continue;
-    const Id id = static_cast<Id>((entry & 0xFFFFFFFFu) - 1);
+  for (const Slot& entry : old) {
+    if (entry.Tag == 0) continue;
+    const Id id = static_cast<Id>((entry.Tag & 0xFFFFFFFFu) - 1);
     std::size_t slot = HashText(Text(id)) & mask;
-    while (slots_[slot] != 0)
+    while (slots_[slot].Tag != 0)
       slot = (slot + 1) & mask;
     slots_[slot] = entry;
   }
@@ -103,7 +118,7 @@ void TextPool::Grow() {
 
 std::size_t TextPool::MemoryBytes() const {
   return bytes_.capacity() + offsets_.capacity() * sizeof(std::uint64_t) +
-         folded_.capacity() * sizeof(Id) + slots_.capacity() * sizeof(std::uint64_t);
+         folded_.capacity() * sizeof(Id) + slots_.capacity() * sizeof(Slot);
 }
 
 }  // namespace harvane

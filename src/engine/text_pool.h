@@ -42,8 +42,15 @@ class TextPool {
   std::vector<char> bytes_;
   std::vector<std::uint64_t> offsets_;
   std::vector<Id> folded_;
-  // Open addressing: the high 32 bits of the hash and id + 1 in each slot; 0 is an empty slot.
-  std::vector<std::uint64_t> slots_;
+  // Open addressing. A slot holds the high 24 bits of the hash, the length (255 for longer
+  // texts) and id + 1 (0 in an empty slot), and the text's first 8 bytes, so that a short text is
+  // found without reading the texts.
+  struct Slot {
+    std::uint64_t Tag = 0;
+    std::uint64_t Prefix = 0;
+  };
+  static std::uint64_t PrefixOf(std::string_view text);
+  std::vector<Slot> slots_;
   bool keepFolds_;
 };
 
