@@ -295,7 +295,7 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
        "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
       {"an output that cannot be written",
        [this] { Set("QSO_OUT_FILE2", dir / "missing/qso2.txt"); }, 3,
-       "Could not write: " + (dir / "missing/qso2.txt") + "\n"},
+       "Could not write: " + (dir / "missing/qso2.txt") + ": No such file or directory\n"},
       {"no log found", [this] { fs::remove(dir / "logs/g4abc.log"); }, 3,
        "No logs found under " + (dir / "logs") + " (names containing .LOG)\n"},
   };

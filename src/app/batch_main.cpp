@@ -155,7 +155,7 @@ class TerminalProgress {
 
 // Each status line is printed as soon as the run adds it; after the first line that cannot be
 // printed (standard output closed, disk full) nothing more is tried. Stops when a signal came.
-class PrintedStatusLines : public StatusLines {
+class PrintedStatusLines : public StatusLines, public RunObserver {
  public:
   void Clear() override {}
   void Add(std::string_view line) override {
@@ -298,10 +298,9 @@ int Run(int argc, char** argv) {
   TLogList logFiles;
   PrintedStatusLines status;
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
-  inputs.Listed = &listed;
-  const RunOutcome outcome = AssembleLogs(inputs, logFiles, status);
-  if (outcome.Stopped) return kExitSignalBase + stopSignal;
-  return outcome.HadTrouble || status.Failed() ? kExitTrouble : kExitRun;
+  const RunOutcome outcome = AssembleLogs(inputs, &listed, logFiles, status, status);
+  if (outcome.End == RunEnd::kStopped) return kExitSignalBase + stopSignal;
+  return outcome.End == RunEnd::kFailed || status.Failed() ? kExitTrouble : kExitRun;
 }
 
 }  // namespace
