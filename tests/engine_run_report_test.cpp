@@ -264,6 +264,19 @@ TEST_F(RunReportTest, EachLogIsReportedOnceAfterItsLinesInStatusLineOrder) {
   EXPECT_EQ(recorder.Reports[4].Reason, "same name as an earlier log");
 }
 
+TEST_F(RunReportTest, TheCallSignIsTheLogsOwn) {
+  WriteFile(src + "/a.log", "CALLSIGN:  G4AAA \n");
+  WriteFile(src + "/b.log", "NAME: No call sign line\n");
+  WriteFile(src + "/c.log", "CALLSIGN:\n");
+  WriteFile(src + "/d.log", "CALLSIGN: G4DDD/P\nNAME: x\n");
+  Run();
+  ASSERT_EQ(recorder.Reports.size(), 4u);
+  EXPECT_EQ(recorder.Reports[0].Call, "G4AAA");
+  EXPECT_EQ(recorder.Reports[1].Call, "");
+  EXPECT_EQ(recorder.Reports[2].Call, "");
+  EXPECT_EQ(recorder.Reports[3].Call, "G4DDD/P");
+}
+
 // The totals a table's rows add up to, for the periods the run processed and wrote.
 RunTotals SumOfRows(const std::vector<LogReport>& rows, const PeriodOutputs& periods) {
   RunTotals t;

@@ -142,7 +142,8 @@ LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunRe
     }
     reader.Close();
     findings.Header = x.Header.WriteRecord();
-    findings.HeaderCall = x.Header.Call();
+    // The extractor keeps the last call sign it saw until another log gives one.
+    if (findings.Header != HeaderRecord::kNoCallsignLine) findings.HeaderCall = x.Header.Call();
     findings.HeaderLinesDropped = x.Header.LinesDropped();
     x.Header.ClearLines();
     x.Soapbox.SetCall(call);
