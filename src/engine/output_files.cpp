@@ -34,7 +34,10 @@ bool WriteAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -189,16 +192,24 @@ struct OutputFiles::Stream {
   dev_t Device = 0;
   ino_t Inode = 0;
   bool Failed = false;
+  // The system's error number of the first failure, 0 when it gave none.
+  int Error = 0;
   // Records not yet written: the first Used bytes of Buffer.
   std::unique_ptr<char[]> Buffer;
   std::size_t Used = 0;
+
+  // Called right after the failing call, while errno tells why.
+  void Fail() {
+    if (!Failed) Error = errno;
+    Failed = true;
+  }
 
   void Write(std::string_view record) {
     if (Fd < 0) return;
     if (record.size() > kFlushThreshold + kBufferSlack - Used) {
       Flush();
       if (record.size() > kFlushThreshold) {
-        if (!WriteAll(Fd, record)) Failed = true;
+        if (!WriteAll(Fd, record)) Fail();
         return;
       }
     }
@@ -219,12 +230,12 @@ struct OutputFiles::Stream {
 
   void Flush() {
     if (Fd < 0 || Used == 0) return;
-    if (!WriteAll(Fd, std::string_view(Buffer.get(), Used))) Failed = true;
+    if (!WriteAll(Fd, std::string_view(Buffer.get(), Used))) Fail();
     Used = 0;
   }
 
   void Close() {
-    if (Fd >= 0 && ::close(Fd) != 0) Failed = true;
+    if (Fd >= 0 && ::close(Fd) != 0) Fail();
     Fd = -1;
   }
 
@@ -243,13 +254,13 @@ struct OutputFiles::Stream {
       return;
     }
     if (Disposition == Mode::kAppend) {
-      if (!Failed && !AppendContents(Fd, Target)) Failed = true;
+      if (!Failed && !AppendContents(Fd, Target)) Fail();
       Close();
       return;
     }
     Close();
     if (!Failed && !SwapIn(TempPath, Target) && ::rename(TempPath.c_str(), Target.c_str()) != 0) {
-      Failed = true;
+      Fail();
     }
     if (Failed) ::unlink(TempPath.c_str());
     TempPath.clear();
@@ -262,6 +273,7 @@ struct OutputFiles::Output {
   bool Enabled = false;
   bool Tried = false;
   bool ClearFailed = false;
+  int ClearError = 0;
   Stream* Target = nullptr;
 };
 
@@ -300,7 +312,8 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
     return streams_.back().get();
   };
   if (!CanNameFile(path)) {
-    stream->Failed = true;
+    errno = EINVAL;
+    stream->Fail();
     return keep(std::move(stream));
   }
   stream->Entry = KeyOf(path);
@@ -331,7 +344,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   int truncate = 0;
   if (mode == Mode::kReplace && (regular || link) && ::unlink(path.c_str()) != 0) {
     if (!regular) {
-      stream->Failed = true;
+      stream->Fail();
       return keep(std::move(stream));
     }
     truncate = O_TRUNC;
@@ -344,7 +357,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   struct stat opened {};
   if (fd < 0 || ::fstat(fd, &opened) != 0) {
     if (fd >= 0) ::close(fd);
-    stream->Failed = true;
+    stream->Fail();
     return keep(std::move(stream));
   }
   for (const auto& existing : streams_) {
@@ -403,6 +416,7 @@ void OutputFiles::ClearUnwritten(Output& output) {
                      : -1;
   if (fd < 0) {
     output.ClearFailed = true;
+    output.ClearError = errno;
     return;
   }
   ::close(fd);
@@ -431,6 +445,18 @@ void OutputFiles::Abandon() {
   finished_ = true;
   for (const auto& stream : streams_)
     stream->Discard();
+}
+
+std::vector<OutputFiles::Failure> OutputFiles::Failures() const {
+  std::vector<Failure> failed;
+  for (const Output& output : outputs_) {
+    if (output.Tried && output.Target->Failed) {
+      failed.push_back({output.Path, output.Target->Error});
+    } else if (output.ClearFailed) {
+      failed.push_back({output.Path, output.ClearError});
+    }
+  }
+  return failed;
 }
 
 std::vector<std::string> OutputFiles::FailedPaths() const {
