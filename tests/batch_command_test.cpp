@@ -96,7 +96,8 @@ class BatchCommandTest : public ::testing::Test {
 TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = RunBatch({"--help"});
   EXPECT_EQ(help.Exit, 0);
-  EXPECT_TRUE(help.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
+  EXPECT_TRUE(help.Out.starts_with(
+      "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n"));
   EXPECT_EQ(help.Err, "");
 
   const Outcome version = RunBatch({"--version"});

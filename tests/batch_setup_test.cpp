@@ -213,8 +213,8 @@ TEST(BatchOptionsTest, HelpAndVersionInEveryForm) {
     const Outcome outcome = RunBatch({help});
     EXPECT_EQ(outcome.Exit, 0) << help;
     EXPECT_EQ(outcome.Err, "") << help;
-    EXPECT_TRUE(
-        outcome.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
+    EXPECT_TRUE(outcome.Out.starts_with(
+        "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n"));
     // Options, files and exit codes are documented.
     for (const char* text :
          {"-s, --settings=FILE", "-e, --errors=FILE", "-q, --quiet", "-h, --help", "-V, --version",
@@ -240,8 +240,8 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
     const char* Problem;
   };
   const Case cases[] = {
-      {{"-x"}, "unknown option '-x'"},
-      {{"-qx"}, "unknown option '-x'"},
+      {{"-z"}, "unknown option '-z'"},
+      {{"-qz"}, "unknown option '-z'"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"--help=yes"}, "option '--help' takes no value"},
@@ -255,14 +255,18 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
       {{"-e", ""}, "errors file name is empty"},
       {{"--errors=", "-q"}, "errors file name is empty"},
       {{"--errors", " \t"}, "errors file name is empty"},
+      {{"-x"}, "option '-x' needs a FILE"},
+      {{"--cross-check="}, "cross-check report file name is empty"},
+      {{"-x", " "}, "cross-check report file name is empty"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunBatch(c.Args);
     EXPECT_EQ(outcome.Exit, 2) << c.Problem;
     EXPECT_EQ(outcome.Out, "") << c.Problem;
-    EXPECT_EQ(outcome.Err, "logprocess-batch: " + std::string(c.Problem) +
-                               "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"
-                               "Try 'logprocess-batch --help' for more information.\n");
+    EXPECT_EQ(outcome.Err,
+              "logprocess-batch: " + std::string(c.Problem) +
+                  "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n"
+                  "Try 'logprocess-batch --help' for more information.\n");
   }
 }
 

@@ -10,3 +10,7 @@ add_unit_test(engine_soapbox_test SOURCES engine_soapbox_test.cpp LIBS harvane_e
 add_unit_test(engine_run_test SOURCES engine_run_test.cpp LIBS harvane_engine)
 add_unit_test(engine_run_report_test SOURCES engine_run_report_test.cpp LIBS harvane_engine)
 add_unit_test(engine_cross_check_test SOURCES engine_cross_check_test.cpp LIBS harvane_engine)
+# The step in whole runs, with the benchmark's simulated contest as a source of known faults.
+add_unit_test(engine_cross_check_run_test SOURCES engine_cross_check_run_test.cpp
+              ${PROJECT_SOURCE_DIR}/bench/contest_sim.cpp LIBS harvane_engine)
+target_include_directories(engine_cross_check_run_test PRIVATE ${PROJECT_SOURCE_DIR}/bench)

@@ -56,7 +56,8 @@ void InstallSignalHandlers() {
     ::sigaction(signal, &action, nullptr);
 }
 
-constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n";
+constexpr std::string_view kUsage =
+    "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n";
 
 constexpr std::string_view kHelp =
     "Assembles the Cabrillo logs below the source folder into the header summary, soapbox and\n"
@@ -69,6 +70,9 @@ constexpr std::string_view kHelp =
     "  -e, --errors=FILE    append the QSO error records to FILE\n"
     "  -r, --report=FILE    write the table of logs to FILE as CSV, replaced with the\n"
     "                       other outputs\n"
+    "  -x, --cross-check=FILE\n"
+    "                       cross-check the logs against each other and write the report\n"
+    "                       to FILE as CSV, whatever the settings say\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
@@ -144,6 +148,13 @@ class TerminalProgress {
     shown_ = true;
   }
 
+  void Show(const char* step) {
+    if (!enabled_) return;
+    std::fprintf(stderr, "\r%s\033[K", step);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
   void Erase() {
     if (!shown_) return;
     std::fputs("\r\033[K", stderr);
@@ -169,6 +180,7 @@ class PrintedStatusLines : public StatusLines, public RunObserver {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed_ = true;
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
+  void CrossChecking() override { progress_.Show("Cross-checking"); }
   bool StopRequested() override { return stopSignal != 0; }
   bool Failed() const { return failed_; }
 
@@ -181,6 +193,7 @@ struct Options {
   std::optional<std::string> SettingsPath;
   std::optional<std::string> ErrorsPath;
   std::optional<std::string> ReportPath;
+  std::optional<std::string> CrossCheckPath;
   bool Help = false;
   bool Version = false;
   bool Quiet = false;
@@ -194,6 +207,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
     if (name == "s" || name == "settings") return &options.SettingsPath;
     if (name == "e" || name == "errors") return &options.ErrorsPath;
     if (name == "r" || name == "report") return &options.ReportPath;
+    if (name == "x" || name == "cross-check") return &options.CrossCheckPath;
     return nullptr;
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
@@ -251,11 +265,15 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
   return std::nullopt;
 }
 
-// The report file --report names, checked with the other outputs and replaced with them; empty
-// when none was asked for. An empty name is a usage problem: the run would write no report.
+// The report files --report and --cross-check name, checked with the other outputs and replaced
+// with them. An empty name is a usage problem: the run would write no report.
 std::optional<std::string> ReportOptionProblem(const Options& options) {
   if (options.ReportPath && options.ReportPath->find_first_not_of(" \t") == std::string::npos) {
     return "report file name is empty";
+  }
+  if (options.CrossCheckPath &&
+      options.CrossCheckPath->find_first_not_of(" \t") == std::string::npos) {
+    return "cross-check report file name is empty";
   }
   return std::nullopt;
 }
@@ -304,6 +322,10 @@ int Run(int argc, char** argv) {
     return kExitRefused;
   }
   if (!options.ErrorsPath) MakeFolderFor(errorsPath);
+  if (options.CrossCheckPath) {
+    state.ckbCrossCheck = true;
+    state.ebXcheckWriteTo = *options.CrossCheckPath;
+  }
 
   PeriodLimits limits;
   BatchPrompts prompts(options.Quiet);

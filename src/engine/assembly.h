@@ -33,6 +33,14 @@ struct RunInputs {
   std::string ErrorsPath;
   // The run report's CSV file, replaced with the other outputs; blank for none.
   std::string ReportPath;
+  // Lower band edges counted in their band, for the QSO files and the cross-check alike.
+  bool BandDesignators = false;
+  // The cross-check of the logs against each other, after they are read, and its report (CSV,
+  // replaced with the other outputs; blank for none).
+  bool CrossCheck = false;
+  int CrossCheckMinutes = 5;
+  bool CrossCheckMatchMode = true;
+  std::string CrossCheckPath;
 };
 
 // Status lines kept in memory.

@@ -236,6 +236,7 @@ int TCabQso::Classify() {
   if (!when) return kQsoInvalidDateTime;
 
   const std::int64_t t = *when;
+  when_ = t;
   int result = kQsoNoPeriod;
   for (int i = 0; i < 3; ++i) {
     if (t >= startMs_[i] && t <= endMs_[i]) {

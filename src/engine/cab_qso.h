@@ -64,6 +64,12 @@ class TCabQso {
   // The stored line: blanks collapsed, at most 100 characters.
   std::string_view Line() const;
   int Band() const { return band_; }
+  // Field index (0 for the QSO tag, 1 for the frequency, ...) of the stored line, as split by
+  // SetLine; valid until the next SetLine, and only for an index below the fields found.
+  std::string_view FieldText(std::size_t index) const { return Field(index); }
+  // The QSO's moment as Classify converted it, in milliseconds since 1899-12-30; set by a Classify
+  // that got as far as the date and time.
+  std::int64_t Milliseconds() const { return when_; }
 
  private:
   struct Window {
@@ -97,6 +103,7 @@ class TCabQso {
   bool convertKHz_;
   bool bandDesignators_ = false;
   int band_ = 0;
+  std::int64_t when_ = 0;
   Window periods_[3];
   std::int64_t overrunMs_ = 0;
   std::int64_t startMs_[3] = {};

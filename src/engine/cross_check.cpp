@@ -310,8 +310,12 @@ std::string_view CrossCheck::LogCall(std::size_t log) const {
 }
 
 std::uint32_t CrossCheck::LogIndexOf(std::uint32_t qso) const {
-  // firstQso_ holds each log's first QSO and, last, the number of QSOs.
-  const auto after = std::upper_bound(firstQso_.begin(), firstQso_.end() - 1, qso);
+  // firstQso_ holds each log's first QSO and, last, the number of QSOs; the logs of a block of
+  // QSOs narrow the search to a few.
+  const std::size_t block = qso >> kBlockBits;
+  const auto from = firstQso_.begin() + logOfBlock_[block];
+  const auto to = firstQso_.begin() + logOfBlock_[block + 1] + 1;
+  const auto after = std::upper_bound(from, to, qso);
   return static_cast<std::uint32_t>(after - firstQso_.begin() - 1);
 }
 
@@ -618,6 +622,14 @@ bool CrossCheck::Run(const CrossCheckOptions& options, const std::function<bool(
     log.TakesPart = true;
   }
   firstQso_.push_back(static_cast<std::uint32_t>(n));
+  // The last log with a QSO at or before each block's start, and after the last block the last log.
+  logOfBlock_.clear();
+  for (std::size_t block = 0, log = 0; block <= (n >> kBlockBits); ++block) {
+    while (log + 1 < logs_.size() && firstQso_[log + 1] <= (block << kBlockBits))
+      ++log;
+    logOfBlock_.push_back(static_cast<std::uint32_t>(log));
+  }
+  logOfBlock_.push_back(static_cast<std::uint32_t>(logs_.empty() ? 0 : logs_.size() - 1));
 
   const bool done = GroupByWorked(stop) && MatchStations(stop) && FindBusted(stop);
   if (done) {
@@ -629,6 +641,7 @@ bool CrossCheck::Run(const CrossCheckOptions& options, const std::function<bool(
   std::vector<std::uint32_t>().swap(bucketStart_);
   std::vector<std::uint32_t>().swap(station_);
   std::vector<std::uint32_t>().swap(firstQso_);
+  std::vector<std::uint32_t>().swap(logOfBlock_);
   std::vector<std::uint32_t>().swap(pending_);
   return done;
 }

@@ -175,6 +175,7 @@ class CrossCheck {
   static constexpr std::size_t kChunkBits = 15;
   static constexpr std::uint32_t kInlineBit = 0x80000000u;
   static constexpr std::uint32_t kStampMask = (1u << 29) - 1;
+  static constexpr std::size_t kBlockBits = 10;
 
   const Record& At(std::size_t qso) const {
     return chunks_[qso >> kChunkBits][qso & ((std::size_t{1} << kChunkBits) - 1)];
@@ -233,8 +234,10 @@ class CrossCheck {
   std::vector<std::uint32_t> other_;
   // Working state of Run, released at its end. Per folded call: the station's log, or kNoQso.
   std::vector<std::uint32_t> station_;
-  // Each log's first QSO, and the number of QSOs after the last log.
+  // Each log's first QSO, and the number of QSOs after the last log; the log of the first QSO of
+  // each block of 2^kBlockBits QSOs.
   std::vector<std::uint32_t> firstQso_;
+  std::vector<std::uint32_t> logOfBlock_;
   // The QSOs that took part, grouped by their folded worked call (group f is
   // [bucketStart_[f], bucketStart_[f + 1])), within a group in the run's order.
   std::vector<Entry> byWorked_;

@@ -1,5 +1,6 @@
 #include "engine/run_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -64,8 +65,10 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
-// One text cell. A cell a spreadsheet would take for a formula gets a leading "'", so that no
-// formula an entrant wrote ever runs; a cell with a separator, a quote or a line end is quoted.
+}  // namespace
+
+// A cell a spreadsheet would take for a formula gets a leading "'", so that no formula an entrant
+// wrote ever runs; a cell with a separator, a quote or a line end is quoted.
 void AppendTextCell(std::string& csv, std::string_view text) {
   std::string cell = ValidUtf8(text);
   if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
@@ -82,6 +85,8 @@ void AppendTextCell(std::string& csv, std::string_view text) {
   }
   csv += '"';
 }
+
+namespace {
 
 std::string_view StateWord(LogReport::State state) {
   switch (state) {
@@ -100,9 +105,15 @@ std::string_view StateWord(LogReport::State state) {
 }  // namespace
 
 std::string RunReportCsv(const std::vector<LogReport>& reports) {
+  const bool crossChecked = std::any_of(
+      reports.begin(), reports.end(), [](const LogReport& r) { return r.CrossCheck.has_value(); });
   std::string csv =
       "Folder,File,Call sign,QSO lines,Period 1,Period 2,Period 3,Not in any period,Incomplete,"
-      "Out of band,Invalid date or time,Warnings,State,Reason\r\n";
+      "Out of band,Invalid date or time,Warnings,State,Reason";
+  if (crossChecked) {
+    csv += ",Checked,Confirmed,Exchange,Not in log,Busted call,Unique,Unverified,Dupes,Not checked";
+  }
+  csv += "\r\n";
   for (const LogReport& r : reports) {
     AppendTextCell(csv, r.Folder);
     csv += ',';
@@ -125,9 +136,36 @@ std::string RunReportCsv(const std::vector<LogReport>& reports) {
     csv += StateWord(r.What);
     csv += ',';
     AppendTextCell(csv, r.Reason);
+    if (crossChecked) {
+      const XcCounts c = r.CrossCheck.value_or(XcCounts());
+      for (const std::size_t n : {c.Checked, c.Confirmed, c.Exchange, c.NotInLog, c.BustedCall,
+                                  c.Unique, c.Unverified, c.Dupes, c.NotChecked}) {
+        csv += ',';
+        csv += Number(n);
+      }
+    }
     csv += "\r\n";
   }
   return csv;
+}
+
+std::string CrossCheckLine(const XcCounts& t) {
+  return "Cross-check: " + Number(t.Checked) + " QSOs checked, " + Number(t.Confirmed) +
+         " confirmed, " + Number(t.Exchange) + " exchange, " + Number(t.NotInLog) +
+         " not in log, " + Number(t.BustedCall) + " busted call, " + Number(t.Unique) +
+         " unique, " + Number(t.Unverified) + " unverified, " + Number(t.Dupes) + " dupes, " +
+         Number(t.NotChecked) + " not checked";
+}
+
+void RunReport::ReportCrossCheck(const CrossCheck& check) {
+  for (std::size_t i = 0; i < check.LogCount(); ++i) {
+    if (i < rows_.size()) rows_[i].CrossCheck = check.LogCounts(i);
+    observer_.LogCrossChecked(i, check.LogCounts(i));
+  }
+  for (std::optional<LogReport>& row : noteRows_) {
+    if (row) row->CrossCheck = XcCounts();
+  }
+  crossCheck_ = check.Totals();
 }
 
 RunReport::RunReport(std::string sourceDir, const PeriodOutputs& periods, StatusLines& status,
@@ -357,6 +395,7 @@ RunOutcome RunReport::ReportRun(const std::vector<OutputFiles::Failure>& unwritt
   }
   for (std::string& line : TotalsLines(t))
     Add(std::move(line));
+  if (crossCheck_) Add(CrossCheckLine(*crossCheck_));
   Add(" ");
   Add(" ");
   Add("QSO Errors are written to the following file");

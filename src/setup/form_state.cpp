@@ -27,6 +27,12 @@ bool FormState::*SwitchMember(SettingKey key) {
       return &FormState::ckbConvertKHz;
     case kWantsMode:
       return &FormState::ckbIncludeMode;
+    case kXcheck:
+      return &FormState::ckbCrossCheck;
+    case kXcheckMatchMode:
+      return &FormState::ckbXcheckMatchMode;
+    case kQsoBandDesignators:
+      return &FormState::ckbBandDesignators;
     default:
       throw std::invalid_argument("not a check box setting: " +
                                   std::string(DefinitionOf(key).Name));
@@ -98,6 +104,10 @@ std::string FormState::*TextMember(SettingKey key) {
       return &FormState::ebQsoWriteTo2;
     case kQsoOutFile3:
       return &FormState::ebQsoWriteTo3;
+    case kXcheckMinutes:
+      return &FormState::ebXcheckMinutes;
+    case kXcheckOutFile:
+      return &FormState::ebXcheckWriteTo;
     default:
       throw std::invalid_argument("not an edit setting: " + std::string(DefinitionOf(key).Name));
   }

@@ -125,6 +125,7 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const auto& [period, qso] : NamedQsoOutputs(state))
     outputs.push_back(qso);
   outputs.push_back(&files.ReportPath);
+  if (state.ckbCrossCheck) outputs.push_back(&state.ebXcheckWriteTo);
   const bool writesErrors = !Trim(files.ErrorsPath).empty();
   if (writesErrors) outputs.push_back(&files.ErrorsPath);
 
@@ -161,6 +162,9 @@ std::string CheckOutputsWritable(const FormState& state, const RunFiles& files) 
     outputs.emplace_back(QsoFileName(period), path, WriteWay::kReplace);
   outputs.emplace_back("the errors file", &files.ErrorsPath, WriteWay::kAppend);
   outputs.emplace_back("the report file", &files.ReportPath, WriteWay::kReplace);
+  if (state.ckbCrossCheck) {
+    outputs.emplace_back("the cross-check report", &state.ebXcheckWriteTo, WriteWay::kReplace);
+  }
   for (const auto& [name, path, way] : outputs) {
     if (const std::string problem = WriteProblem(*path, way); !problem.empty()) {
       return "ERROR: Cannot write " + name + " " + *path + ": " + problem;
@@ -270,6 +274,11 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
   for (const std::string& question : MissingQsoFileQuestions(state)) {
     if (!prompts.AskYesNo(question, "QSOs not written.")) return false;
   }
+  if (state.ckbCrossCheck && Trim(state.ebXcheckWriteTo).empty() &&
+      !prompts.AskYesNo("NOTE:The cross-check report will not be written -- Ok?",
+                        "Cross-check report not written.")) {
+    return false;
+  }
   return prompts.AskYesNo(DescribeQsoOutput(state.ckbWantsPeriods, state.rgProcessPeriods.Index),
                           "Processing advisory.");
 }
@@ -302,6 +311,11 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   inputs.Period3End = limits.Period3End;
   inputs.OverrunMinutes = state.ckbAllowTime ? ItemNumber(state.cbAllowTime) : 0;
   inputs.ErrorsPath = errorsPath;
+  inputs.BandDesignators = state.ckbBandDesignators;
+  inputs.CrossCheck = state.ckbCrossCheck;
+  inputs.CrossCheckMinutes = CrossCheckMinutes(state.ebXcheckMinutes);
+  inputs.CrossCheckMatchMode = state.ckbXcheckMatchMode;
+  inputs.CrossCheckPath = state.ckbCrossCheck ? state.ebXcheckWriteTo : std::string();
   return inputs;
 }
 

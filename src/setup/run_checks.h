@@ -53,9 +53,9 @@ struct RunFiles {
 // text, the limits converted before it staying in place. Then refuses periods that end before they
 // start or do not follow each other, a missing source directory, a missing separator or processing
 // mode, an output that would overwrite an input (CheckOutputPaths) and an output that cannot be
-// written (CheckOutputsWritable); then asks about a missing header or soapbox output and about
-// each processed period without a QSO file, and confirms the QSO output plan. A refusal or a No
-// returns false.
+// written (CheckOutputsWritable); then asks about a missing header or soapbox output, about
+// each processed period without a QSO file and, when the cross-check is on, about a missing
+// cross-check report, and confirms the QSO output plan. A refusal or a No returns false.
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts);
 
@@ -67,8 +67,9 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
 std::string CheckOutputPaths(const FormState& state, const RunFiles& files);
 
 // The refusal of the first output, in the order header, soapbox, QSO files, errors file, report,
-// that the system would not let the run write (see WriteProblem): "ERROR: Cannot write the header
-// file PATH: REASON". Empty when every output can be written; blank paths pass.
+// (and the cross-check report when the step is on) that the system would not let the run write
+// (see WriteProblem): "ERROR: Cannot write the header file PATH: REASON". Empty when every output
+// can be written; blank paths pass.
 std::string CheckOutputsWritable(const FormState& state, const RunFiles& files);
 
 // The questions about processed periods that have no QSO file, one per period in period order:

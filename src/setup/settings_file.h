@@ -1,4 +1,4 @@
-// The settings file: its 33 keys, how it is written and how it is applied to the controls.
+// The settings file: its 38 keys, how it is written and how it is applied to the controls.
 #pragma once
 
 #include <array>
@@ -53,18 +53,31 @@ enum class SettingKey {
   kQsoOutFile3,
   kWantsConvertKHz,
   kWantsMode,
+  // Added after the first 33: a file without them, as every older one is, means their defaults.
+  kXcheck,
+  kXcheckMinutes,
+  kXcheckMatchMode,
+  kXcheckOutFile,
+  kQsoBandDesignators,
 };
 
-inline constexpr std::size_t kSettingCount = 33;
+inline constexpr std::size_t kSettingCount = 38;
 
-// One line of the file: the key, its text in the file and its value form.
+// One line of the file: the key, its text in the file and its value form. A key added later has
+// a default: a file without its line means that value, and the load does not count it missing.
 struct SettingDefinition {
   SettingKey Key;
   std::string_view Name;
   SettingForm Form;
+  bool Added = false;
+  std::string_view Default = {};
 };
 
-// The 33 keys in file order.
+// The cross-check's time window from the XCHECK_MINUTES text: a whole number of minutes (blanks
+// around it ignored) held within 1 to 60; 5 for any other text.
+int CrossCheckMinutes(std::string_view text);
+
+// The 38 keys in file order.
 const std::array<SettingDefinition, kSettingCount>& SettingDefinitions();
 const SettingDefinition& DefinitionOf(SettingKey key);
 
@@ -97,7 +110,7 @@ class SettingsControls {
 struct SettingsLoadResult {
   enum class Status {
     kNoFile,   // nothing exists at the path; every control kept its state
-    kApplied,  // all 33 keys were applied
+    kApplied,  // all 38 keys were applied
     kFailed,   // Message says why: "Cannot open file <path>" before any key was applied, or
                // "'<value>' is not a valid integer value" for the index key the load stopped at
   };
@@ -105,7 +118,8 @@ struct SettingsLoadResult {
   std::string Message;
   // The index key the load stopped at; nothing when the file could not be read.
   std::optional<SettingKey> FailedKey;
-  // The keys without a line, in file order, as far as the load got.
+  // The keys without a line, in file order, as far as the load got; keys added later (which mean
+  // their defaults) are not among them.
   std::vector<SettingKey> MissingKeys;
 
   bool Failed() const { return Outcome == Status::kFailed; }
@@ -136,7 +150,7 @@ std::string LoadFailureText(std::string_view path, const SettingsLoadResult& res
 // "<path>: no KEY line, the default is used".
 std::string MissingKeyText(std::string_view path, SettingKey key);
 
-// Writes the 33 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
+// Writes the 38 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
 // be written; the window ignores it, as a failed save is not reported.
 bool SaveSettings(const std::string& path, const SettingsControls& controls);
 
