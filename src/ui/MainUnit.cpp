@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <exception>
 
 #include "engine/assembly.h"
@@ -82,8 +83,17 @@ class WindowControls : public SettingsControls {
     }
   }
 
-  std::string Text(SettingKey key) const override { return S(Edit(key)->text()); }
-  void SetText(SettingKey key, std::string_view text) override { Edit(key)->setText(Q(text)); }
+  std::string Text(SettingKey key) const override {
+    if (key == SettingKey::kXcheckMinutes) return std::to_string(w_.sbXcheckMinutes->value());
+    return S(Edit(key)->text());
+  }
+  void SetText(SettingKey key, std::string_view text) override {
+    if (key == SettingKey::kXcheckMinutes) {
+      w_.sbXcheckMinutes->setValue(CrossCheckMinutes(text));
+      return;
+    }
+    Edit(key)->setText(Q(text));
+  }
 
  private:
   QCheckBox* CheckBox(SettingKey key) const {
@@ -98,6 +108,12 @@ class WindowControls : public SettingsControls {
         return w_.ckbConvertKHz;
       case SettingKey::kWantsMode:
         return w_.ckbIncludeMode;
+      case SettingKey::kXcheck:
+        return w_.ckbCrossCheck;
+      case SettingKey::kXcheckMatchMode:
+        return w_.ckbXcheckMatchMode;
+      case SettingKey::kQsoBandDesignators:
+        return w_.ckbBandDesignators;
       default:
         throw std::logic_error("not a switch key");
     }
@@ -167,6 +183,8 @@ class WindowControls : public SettingsControls {
         return w_.ebQsoWriteTo2;
       case SettingKey::kQsoOutFile3:
         return w_.ebQsoWriteTo3;
+      case SettingKey::kXcheckOutFile:
+        return w_.ebXcheckWriteTo;
       default:
         throw std::logic_error("not an edit key");
     }
@@ -226,6 +244,7 @@ void TfmMain::Connect() {
       {bnBrowseQso, &TfmMain::bnBrowseQsoClick},
       {bnBrowseQso2, &TfmMain::bnBrowseQso2Click},
       {bnBrowseQso3, &TfmMain::bnBrowseQso3Click},
+      {bnBrowseXcheck, &TfmMain::bnBrowseXcheckClick},
       {bnProcess, &TfmMain::bnProcessClick},
       {bnCancel, &TfmMain::bnCancelClick},
   };
@@ -443,6 +462,7 @@ void TfmMain::bnProcessClick() {
   connect(run_.get(), &BackgroundRun::Cleared, moStatus, &StatusBox::clear);
   connect(run_.get(), &BackgroundRun::LinesAdded, moStatus, &StatusBox::AppendLines);
   connect(run_.get(), &BackgroundRun::ProgressChanged, this, &TfmMain::ShowProgress);
+  connect(run_.get(), &BackgroundRun::CrossChecking, this, &TfmMain::ShowCrossChecking);
   connect(run_.get(), &BackgroundRun::Finished, this,
           [this](RunOutcome, const QString& error) { OnRunFinished(error); });
   SetRunning(true);
@@ -455,7 +475,7 @@ bool TfmMain::RunInProgress() const {
 
 void TfmMain::SetRunning(bool running) {
   if (running) focusBeforeRun_ = focusWidget();
-  for (QWidget* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso})
+  for (QWidget* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso, gbCrossCheck})
     step->setEnabled(!running);
   bnProcess->setEnabled(!running);
   bnCancel->setText(running ? "&Stop" : "&Cancel");
@@ -475,6 +495,12 @@ void TfmMain::ShowProgress(int done, int total) {
   pbProgress->setRange(0, std::max(total, 1));
   pbProgress->setValue(done);
   pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
+}
+
+void TfmMain::ShowCrossChecking() {
+  // The step counts no logs: a busy bar with its name.
+  pbProgress->setRange(0, 0);
+  pbProgress->setFormat("Cross-checking");
 }
 
 void TfmMain::OnRunFinished(const QString& error) {
@@ -588,6 +614,10 @@ void TfmMain::bnBrowseQso2Click() {
 }
 void TfmMain::bnBrowseQso3Click() {
   BrowseOutput(ebQsoWriteTo3, nullptr);
+}
+void TfmMain::bnBrowseXcheckClick() {
+  const QString title = "Save Cross-check Report To ";
+  BrowseOutput(ebXcheckWriteTo, &title);
 }
 
 void TfmMain::CenterOnMainForm(QWidget* form) const {

@@ -1,4 +1,4 @@
-// The main window: five numbered steps, the status box, "Process" and "Cancel".
+// The main window: six numbered steps, the status box, "Process" and "Cancel".
 #pragma once
 
 #include <QPointer>
@@ -20,6 +20,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 
 namespace harvane {
 
@@ -107,6 +108,16 @@ class TfmMain : public QWidget {
   QPushButton* bnBrowseQso = nullptr;
   QPushButton* bnBrowseQso2 = nullptr;
   QPushButton* bnBrowseQso3 = nullptr;
+  QCheckBox* ckbBandDesignators = nullptr;
+  // Step 6.
+  QGroupBox* gbCrossCheck = nullptr;
+  QCheckBox* ckbCrossCheck = nullptr;
+  QLabel* lblXcheckMinutes = nullptr;
+  QSpinBox* sbXcheckMinutes = nullptr;
+  QCheckBox* ckbXcheckMatchMode = nullptr;
+  QLabel* lblXcheckWriteTo = nullptr;
+  QLineEdit* ebXcheckWriteTo = nullptr;
+  QPushButton* bnBrowseXcheck = nullptr;
   // Status and buttons.
   QGroupBox* gbStatus = nullptr;
   StatusBox* moStatus = nullptr;
@@ -145,6 +156,7 @@ class TfmMain : public QWidget {
   void bnBrowseQsoClick();
   void bnBrowseQso2Click();
   void bnBrowseQso3Click();
+  void bnBrowseXcheckClick();
   void bnProcessClick();
   void bnCancelClick();
 
@@ -196,6 +208,7 @@ class TfmMain : public QWidget {
   // Locks every control that would change the run while it goes, and unlocks them after.
   void SetRunning(bool running);
   void ShowProgress(int done, int total);
+  void ShowCrossChecking();
   void OnRunFinished(const QString& error);
 
   MainWindowOptions options_;

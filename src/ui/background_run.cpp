@@ -23,6 +23,7 @@ class BatchedStatusLines : public StatusLines, public RunObserver {
     bool Progressed = false;
     std::size_t Done = 0;
     std::size_t Total = 0;
+    bool CrossChecking = false;
   };
 
   void Clear() override {
@@ -41,6 +42,10 @@ class BatchedStatusLines : public StatusLines, public RunObserver {
     pending_.Progressed = true;
     pending_.Done = done;
     pending_.Total = total;
+  }
+  void CrossChecking() override {
+    const std::lock_guard lock(mutex_);
+    pending_.CrossChecking = true;
   }
   bool StopRequested() override { return stop_.load(); }
   void LogReported(const LogReport& report) override {
@@ -128,6 +133,7 @@ void BackgroundRun::Deliver() {
   if (!batch.Reports.empty()) emit LogsReported(batch.Reports);
   if (batch.Progressed)
     emit ProgressChanged(static_cast<int>(batch.Done), static_cast<int>(batch.Total));
+  if (batch.CrossChecking) emit CrossChecking();
 }
 
 void BackgroundRun::OnThreadFinished() {

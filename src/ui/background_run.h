@@ -40,6 +40,8 @@ class BackgroundRun : public QObject {
   void LogsReported(const std::vector<harvane::LogReport>& reports);
   // done of total logs; total is 0 until the logs are listed.
   void ProgressChanged(int done, int total);
+  // The logs are read and the cross-check has begun; delivered after the last progress.
+  void CrossChecking();
   // The run has ended; error holds the text of an error that ended it early, or nothing.
   void Finished(harvane::RunOutcome outcome, const QString& error);
 

@@ -1,4 +1,4 @@
-// The main window's layout: the five steps and the status box in a scrolled column, "Process"
+// The main window's layout: the six steps and the status box in a scrolled column, "Process"
 // and "Cancel" below it. Every size comes from the font through the layouts.
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -194,6 +195,8 @@ void TfmMain::BuildLayout() {
   switches->addStretch(1);
   switches->addWidget(ckbIncludeMode);
   step5->addLayout(switches);
+  ckbBandDesignators = new QCheckBox("Count band designators (7000, 14000, ...) in their band");
+  step5->addWidget(ckbBandDesignators);
   auto* rows = new QGridLayout;
   rows->setSpacing(kGap);
   const std::array<QLabel**, 3> rowLabels = {&lblQso1, &lblQso2, &lblQso3};
@@ -233,6 +236,36 @@ void TfmMain::BuildLayout() {
   step4->addWidget(bnBrowseSoapbox, 0, 2);
   step4->setColumnStretch(1, 1);
 
+  // Step 6.
+  gbCrossCheck = Group("  Step 6: Cross-check the Logs (optional)  ");
+  auto* step6 = Inside<QGridLayout>(gbCrossCheck);
+  step6->setHorizontalSpacing(kGap);
+  ckbCrossCheck = new QCheckBox("Cross-check the logs");
+  lblXcheckMinutes = new QLabel("Time window");
+  sbXcheckMinutes = new QSpinBox;
+  sbXcheckMinutes->setRange(1, 60);
+  sbXcheckMinutes->setValue(5);
+  sbXcheckMinutes->setSuffix(" min");
+  lblXcheckMinutes->setBuddy(sbXcheckMinutes);
+  ckbXcheckMatchMode = new QCheckBox("Match mode");
+  ckbXcheckMatchMode->setChecked(true);
+  auto* checkSwitches = new QHBoxLayout;
+  checkSwitches->setSpacing(kGap);
+  checkSwitches->addWidget(ckbCrossCheck);
+  checkSwitches->addStretch(1);
+  checkSwitches->addWidget(lblXcheckMinutes);
+  checkSwitches->addWidget(sbXcheckMinutes);
+  checkSwitches->addStretch(1);
+  checkSwitches->addWidget(ckbXcheckMatchMode);
+  step6->addLayout(checkSwitches, 0, 0, 1, 3);
+  lblXcheckWriteTo = new QLabel("Write report to");
+  ebXcheckWriteTo = new QLineEdit;
+  bnBrowseXcheck = Button("Browse");
+  step6->addWidget(lblXcheckWriteTo, 1, 0);
+  step6->addWidget(ebXcheckWriteTo, 1, 1);
+  step6->addWidget(bnBrowseXcheck, 1, 2);
+  step6->setColumnStretch(1, 1);
+
   // Status.
   gbStatus = Group("  Status  ");
   auto* status = Inside<QVBoxLayout>(gbStatus);
@@ -251,7 +284,7 @@ void TfmMain::BuildLayout() {
   auto* column = new QVBoxLayout(steps);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  for (QGroupBox* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso})
+  for (QGroupBox* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso, gbCrossCheck})
     column->addWidget(step);
   column->addWidget(gbStatus, 1);
   StepsArea = new QScrollArea;
@@ -276,7 +309,7 @@ void TfmMain::BuildLayout() {
   outer->addLayout(buttons);
 
   // The tab order follows the steps from top to bottom, then "Process" and "Cancel".
-  setTabOrder(bnBrowseQso3, bnProcess);
+  setTabOrder(bnBrowseXcheck, bnProcess);
   setTabOrder(bnProcess, bnCancel);
 
   const std::pair<QObject*, const char*> names[] = {
@@ -336,6 +369,15 @@ void TfmMain::BuildLayout() {
       {bnBrowseQso, "bnBrowseQso"},
       {bnBrowseQso2, "bnBrowseQso2"},
       {bnBrowseQso3, "bnBrowseQso3"},
+      {ckbBandDesignators, "ckbBandDesignators"},
+      {gbCrossCheck, "gbCrossCheck"},
+      {ckbCrossCheck, "ckbCrossCheck"},
+      {lblXcheckMinutes, "lblXcheckMinutes"},
+      {sbXcheckMinutes, "sbXcheckMinutes"},
+      {ckbXcheckMatchMode, "ckbXcheckMatchMode"},
+      {lblXcheckWriteTo, "lblXcheckWriteTo"},
+      {ebXcheckWriteTo, "ebXcheckWriteTo"},
+      {bnBrowseXcheck, "bnBrowseXcheck"},
       {gbStatus, "gbStatus"},
       {moStatus, "moStatus"},
       {bnProcess, "bnProcess"},
