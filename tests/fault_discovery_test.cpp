@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
 
 namespace harvane::fault {
 namespace {

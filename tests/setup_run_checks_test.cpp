@@ -79,12 +79,12 @@ TEST_F(RunChecksTest, DefaultPeriodsPassAndTheLimitsAreStored) {
   ScriptedPrompts prompts;
   EXPECT_TRUE(Validate(prompts));
   EXPECT_EQ(prompts.Events, (std::vector<std::string>{kSeparateAdvisory}));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period1End, At(2011, 8, 20, 15, 59));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, At(2011, 8, 20, 23, 59));
-  EXPECT_EQ(limits.Period3Start, At(2011, 8, 21, 4, 0));
-  EXPECT_EQ(limits.Period3End, At(2011, 8, 21, 7, 59));
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[0].End, At(2011, 8, 20, 15, 59));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, At(2011, 8, 20, 23, 59));
+  EXPECT_EQ(limits[2].Start, At(2011, 8, 21, 4, 0));
+  EXPECT_EQ(limits[2].End, At(2011, 8, 21, 7, 59));
 }
 
 TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
@@ -93,7 +93,7 @@ TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
     state.ebSourceDir = dir.Path().string();
     ScriptedPrompts prompts;
     EXPECT_TRUE(Validate(prompts)) << year;
-    EXPECT_EQ(DecodeDate(limits.Period3End).Year, year);
+    EXPECT_EQ(DecodeDate(limits[2].End).Year, year);
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
     state = StartupFormState(2011);
     state.ebSourceDir = dir.Path().string();
     state.*c.Field = c.Date;
-    limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+    limits.fill(Period{untouched, untouched});
     ScriptedPrompts prompts;
     EXPECT_FALSE(Validate(prompts)) << c.Expected;
     EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected}));
@@ -195,13 +195,13 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
   state = StartupFormState(2011);
   state.ebSourceDir = dir.Path().string();
   state.ebPeriod2EndDate = "2011-08-20";
-  limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+  limits.fill(Period{untouched, untouched});
   ScriptedPrompts prompts;
   EXPECT_FALSE(Validate(prompts));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, untouched);
-  EXPECT_EQ(limits.Period3Start, untouched);
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, untouched);
+  EXPECT_EQ(limits[2].Start, untouched);
 }
 
 TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
@@ -220,7 +220,7 @@ TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
     ScriptedPrompts prompts;
     EXPECT_EQ(Validate(prompts), converts) << '"' << date << '"';
     if (converts) {
-      EXPECT_EQ(limits.Period1Start, expected) << date;
+      EXPECT_EQ(limits[0].Start, expected) << date;
     }
   }
   for (const char* date : {"20-Aug-2011", "20-aug-2011", "20-AUG-2011"}) {
@@ -669,8 +669,8 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   s.ckbIncludeMode = true;
   s.ckbWantsPeriods = false;
   s.ckbConvertKHz = false;
-  const PeriodLimits limits{TDateTime(1), TDateTime(2), TDateTime(3),
-                            TDateTime(4), TDateTime(5), TDateTime(6)};
+  const PeriodLimits limits{
+      {{TDateTime(1), TDateTime(2)}, {TDateTime(3), TDateTime(4)}, {TDateTime(5), TDateTime(6)}}};
 
   const RunInputs in = MakeRunInputs(s, limits, "/app/errors.txt");
   EXPECT_EQ(in.SourceDir, " /logs ");
@@ -690,12 +690,12 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   EXPECT_TRUE(in.IncludeMode);
   EXPECT_FALSE(in.SeparateFiles);
   EXPECT_FALSE(in.ConvertKHz);
-  EXPECT_EQ(in.Period1Start, TDateTime(1));
-  EXPECT_EQ(in.Period1End, TDateTime(2));
-  EXPECT_EQ(in.Period2Start, TDateTime(3));
-  EXPECT_EQ(in.Period2End, TDateTime(4));
-  EXPECT_EQ(in.Period3Start, TDateTime(5));
-  EXPECT_EQ(in.Period3End, TDateTime(6));
+  EXPECT_EQ(in.Periods[0].Start, TDateTime(1));
+  EXPECT_EQ(in.Periods[0].End, TDateTime(2));
+  EXPECT_EQ(in.Periods[1].Start, TDateTime(3));
+  EXPECT_EQ(in.Periods[1].End, TDateTime(4));
+  EXPECT_EQ(in.Periods[2].Start, TDateTime(5));
+  EXPECT_EQ(in.Periods[2].End, TDateTime(6));
   EXPECT_EQ(in.OverrunMinutes, 0);
   EXPECT_EQ(in.ErrorsPath, "/app/errors.txt");
 }

@@ -176,11 +176,10 @@ FormState StartupFormState(int year) {
   state.cbAllowTime.Items = ItemsOf(kOverrunMinuteItems);
   state.cbAllowTime.Index = 0;
 
-  Choice* const headers[] = {&state.cbHeader1, &state.cbHeader2, &state.cbHeader3, &state.cbHeader4,
-                             &state.cbHeader5};
-  for (int i = 0; i < 5; ++i) {
-    headers[i]->Items = ItemsOf(kHeaderColumnItems);
-    headers[i]->Index = i;
+  for (std::size_t i = 0; i < kHeaderColumnLists.size(); ++i) {
+    Choice& column = state.*kHeaderColumnLists[i];
+    column.Items = ItemsOf(kHeaderColumnItems);
+    column.Index = static_cast<int>(i);
   }
 
   state.rgSeparator.Items = ItemsOf(kSeparatorItems);
