@@ -54,15 +54,22 @@ TDateTime At(int year, int month, int day, int hour, int minute) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);
 }
 
+// The start-up controls of 2011 reading source and writing header.txt, soapbox.txt and q1.txt to
+// q3.txt in out: a set-up the checks let run.
+FormState ContestState(const std::string& source, const std::string& out) {
+  FormState state = StartupFormState(2011);
+  state.ebSourceDir = source;
+  state.ebHeaderWriteTo = out + "/header.txt";
+  state.ebSoapboxWriteTo = out + "/soapbox.txt";
+  state.ebQsoWriteTo = out + "/q1.txt";
+  state.ebQsoWriteTo2 = out + "/q2.txt";
+  state.ebQsoWriteTo3 = out + "/q3.txt";
+  return state;
+}
+
 class RunChecksTest : public ::testing::Test {
  protected:
-  RunChecksTest() : state(StartupFormState(2011)) {
-    state.ebSourceDir = dir.Path().string();
-    state.ebHeaderWriteTo = dir / "header.txt";
-    state.ebSoapboxWriteTo = dir / "soapbox.txt";
-    state.ebQsoWriteTo = dir / "q1.txt";
-    state.ebQsoWriteTo2 = dir / "q2.txt";
-    state.ebQsoWriteTo3 = dir / "q3.txt";
+  RunChecksTest() : state(ContestState(dir.Path().string(), dir.Path().string())) {
     // The window makes the errors file's folder at start-up.
     std::filesystem::create_directories(dir / "app");
   }
@@ -307,13 +314,7 @@ class OutputPathCheckTest : public RunChecksTest {
   }
 
   void Reset() {
-    state = StartupFormState(2011);
-    state.ebSourceDir = dir / "logs";
-    state.ebHeaderWriteTo = dir / "out/header.txt";
-    state.ebSoapboxWriteTo = dir / "out/soapbox.txt";
-    state.ebQsoWriteTo = dir / "out/q1.txt";
-    state.ebQsoWriteTo2 = dir / "out/q2.txt";
-    state.ebQsoWriteTo3 = dir / "out/q3.txt";
+    state = ContestState(dir / "logs", dir / "out");
     files = RunFiles{dir / "app/OstrelLogProcess.rst", dir / "app/OstrelLogProcErrors.txt"};
   }
 };
@@ -513,13 +514,7 @@ TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQ
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/old.txt"; }, ""},
   };
   for (const Case& c : cases) {
-    state = StartupFormState(2011);
-    state.ebSourceDir = d;
-    state.ebHeaderWriteTo = d + "/header.txt";
-    state.ebSoapboxWriteTo = d + "/soapbox.txt";
-    state.ebQsoWriteTo = d + "/q1.txt";
-    state.ebQsoWriteTo2 = d + "/q2.txt";
-    state.ebQsoWriteTo3 = d + "/q3.txt";
+    state = ContestState(d, d);
     files = RunFiles{d + "/app/OstrelLogProcess.rst", d + "/app/OstrelLogProcErrors.txt"};
     c.Change(state, files);
     const std::vector<std::string> before = Contents(dir.Path());
