@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/log_discovery.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
 
@@ -665,14 +666,13 @@ TEST(FindLogs, PathsOfAnyLengthAreSearchedAndOpenedWhole) {
   EXPECT_GT(FileDateTime(deepest + "deep.log").Value, 0.0);
   EXPECT_EQ(FileDateTime(deepest + "fifo.log").Value, 0.0);
   EXPECT_EQ(FileDateTime(deepest + "absent.log").Value, 0.0);
-  const int fd = OpenRegularFile(deepest + "deep.log");
-  ASSERT_GE(fd, 0);
+  File file = OpenRegularFile(deepest + "deep.log");
+  ASSERT_TRUE(file.Valid());
   char bytes[16] = {};
-  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 7);
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 7);
   EXPECT_STREQ(bytes, "deepest");
-  ::close(fd);
-  EXPECT_EQ(OpenRegularFile(deepest + "fifo.log"), -1);
-  EXPECT_EQ(OpenRegularFile(deepest), -1);
+  EXPECT_FALSE(OpenRegularFile(deepest + "fifo.log").Valid());
+  EXPECT_FALSE(OpenRegularFile(deepest).Valid());
 }
 
 TEST(FindLogs, PathsBeyond260CharactersAreNotCut) {

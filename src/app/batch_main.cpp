@@ -1,9 +1,5 @@
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -16,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/run_checks.h"
@@ -34,27 +31,6 @@ constexpr int kExitRefused = 2;
 // The run completed, but a log could not be opened, an output could not be written, no log was
 // found or the status lines could not all be printed.
 constexpr int kExitTrouble = 3;
-// A run stopped by a signal exits with 128 and the signal's number, as a shell reports it.
-constexpr int kExitSignalBase = 128;
-
-// The first of SIGHUP, SIGINT and SIGTERM received, 0 before any; the run stops after its log.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
-}
-
-// A stop signal lets the run finish its log and leave every output as it was; a second one ends
-// the process at once. A closed standard output only ends the printing, never the run.
-void InstallSignalHandlers() {
-  std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-    ::sigaction(signal, &action, nullptr);
-}
 
 constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n";
 
@@ -129,7 +105,7 @@ class BatchPrompts : public RunPrompts {
 // is printed and at the end, so that it never mixes with them.
 class TerminalProgress {
  public:
-  TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : enabled_(StandardErrorIsTerminal()) {}
   ~TerminalProgress() { Erase(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -166,7 +142,7 @@ class PrintedStatusLines : public StatusLines {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed_ = true;
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
-  bool StopRequested() override { return stopSignal != 0; }
+  bool StopRequested() override { return StopSignal() != 0; }
   bool Failed() const { return failed_; }
 
  private:
@@ -300,7 +276,8 @@ int Run(int argc, char** argv) {
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
   inputs.Listed = &listed;
   const RunOutcome outcome = AssembleLogs(inputs, logFiles, status);
-  if (outcome.Stopped) return kExitSignalBase + stopSignal;
+  // A run stopped by a signal exits as a shell reports the signal.
+  if (outcome.Stopped) return ExitStatusForSignal(StopSignal());
   return outcome.HadTrouble || status.Failed() ? kExitTrouble : kExitRun;
 }
 
@@ -308,7 +285,9 @@ int Run(int argc, char** argv) {
 }  // namespace harvane
 
 int main(int argc, char** argv) {
-  harvane::InstallSignalHandlers();
+  // A stop signal lets the run finish its log and leave every output as it was; a second one ends
+  // the process at once. A closed standard output only ends the printing, never the run.
+  harvane::InstallStopSignals();
   try {
     return harvane::Run(argc, argv);
   } catch (const std::exception& error) {

@@ -1,7 +1,5 @@
 #include "engine/assembly.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -32,10 +30,8 @@ std::vector<FileIdentity> ExistingOutputs(const OutputFiles& outputs) {
   std::vector<FileIdentity> identities;
   for (const auto& [path, mode] : outputs.Paths()) {
     if (!CanNameFile(path)) continue;
-    struct stat st {};
-    const int found =
-        mode == OutputFiles::Mode::kAppend ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (found == 0 && S_ISREG(st.st_mode)) identities.push_back({st.st_dev, st.st_ino});
+    const std::optional<FileStatus> status = StatusOf(path, mode == OutputFiles::Mode::kAppend);
+    if (status && status->Kind == FileKind::kRegular) identities.push_back(status->Identity);
   }
   return identities;
 }

@@ -1,17 +1,11 @@
 #include "engine/output_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -22,35 +16,16 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 // room.
 constexpr std::size_t kBufferSlack = OutputFiles::kRoomSize;
 constexpr std::size_t kCopyChunk = 256 * 1024;
-constexpr std::string_view kTempMark = ".harvane-tmp-";
-constexpr std::size_t kTempSuffixLength = 6;
-constexpr std::size_t kNameMax = 255;
-constexpr int kTempAttempts = 100;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // The directory entry a path names: its directory and its last name. Two paths that name the same
 // entry are one output file, whether or not the file exists yet.
 struct EntryKey {
   bool Valid = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  FileIdentity Folder;
   std::string Name;
   std::string Directory;
   bool operator==(const EntryKey& other) const {
-    return Valid && other.Valid && Device == other.Device && Inode == other.Inode &&
-           Name == other.Name;
+    return Valid && other.Valid && Folder == other.Folder && Name == other.Name;
   }
 };
 
@@ -60,95 +35,15 @@ EntryKey KeyOf(const std::string& path) {
   key.Directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   key.Name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (key.Name.empty() || key.Name == "." || key.Name == "..") return key;
-  struct stat st {};
-  if (::stat(key.Directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return key;
+  const std::optional<FileStatus> folder = StatusOf(key.Directory, true);
+  if (!folder || folder->Kind != FileKind::kFolder) return key;
   key.Valid = true;
-  key.Device = st.st_dev;
-  key.Inode = st.st_ino;
+  key.Folder = folder->Identity;
   return key;
 }
 
-std::string JoinName(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (!path.ends_with('/')) path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-// A new file beside the entry, named after it so that one left by a killed run tells what it is.
-int MakeNamedTemp(const EntryKey& key, int access, std::minstd_rand& random,
-                  std::string& tempPath) {
-  static constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t room = kNameMax - 1 - kTempMark.size() - kTempSuffixLength;
-  const std::string_view base = std::string_view(key.Name).substr(0, room);
-  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string name = ".";
-    name.append(base).append(kTempMark);
-    for (std::size_t i = 0; i < kTempSuffixLength; ++i)
-      name.push_back(kLetters[random() % kLetters.size()]);
-    tempPath = JoinName(key.Directory, name);
-    const int fd = ::open(tempPath.c_str(),
-                          access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST && errno != EINTR) break;
-  }
-  tempPath.clear();
-  return -1;
-}
-
-// A file without a name, for records that are added to another file at the end: nothing is left
-// of it however the process ends. Beside the entry when the file system allows, else in the
-// system's temporary directory.
-int MakeUnnamedTemp(const EntryKey& key, std::minstd_rand& random) {
-  if (key.Valid) {
-    const int fd = ::open(key.Directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-  }
-  std::error_code error;
-  const std::string tempDir = std::filesystem::temp_directory_path(error).string();
-  if (!error && !tempDir.empty()) {
-    const int fd = ::open(tempDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-  }
-  // File systems without unnamed files: a named one, unlinked at once.
-  for (const std::string& directory : {key.Valid ? key.Directory : std::string(), tempDir}) {
-    if (directory.empty()) continue;
-    EntryKey beside = key;
-    beside.Directory = directory;
-    if (beside.Name.empty()) beside.Name = "records";
-    std::string path;
-    const int fd = MakeNamedTemp(beside, O_RDWR, random, path);
-    if (fd < 0) continue;
-    ::unlink(path.c_str());
-    return fd;
-  }
-  return -1;
-}
-
-// Adds the whole contents of an open file behind the file at path. A file left part way is cut
-// back to its former size, so that a failed append adds nothing.
-bool AppendContents(int source, const std::string& path) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) return false;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = ::lseek(source, 0, SEEK_SET) == 0;
-  std::string chunk(kCopyChunk, '\0');
-  while (ok) {
-    const ssize_t n = ::read(source, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = WriteAll(fd, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-  }
-  // A failed append leaves the file as it was before the run, as far as the system allows.
-  if (!ok && regular && ::ftruncate(fd, st.st_size) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
+bool IsFileOrLink(const std::optional<FileStatus>& status) {
+  return status && (status->Kind == FileKind::kRegular || status->Kind == FileKind::kLink);
 }
 
 // Puts the file at temp in the place of the regular file or link at target and removes what was
@@ -156,22 +51,11 @@ bool AppendContents(int source, const std::string& path) {
 // write the new file's data out before it returns, which costs more than the rest of the commit;
 // an exchange does not. False, with nothing changed, where the exchange cannot be made.
 bool SwapIn(const std::string& temp, const std::string& target) {
-#ifdef RENAME_EXCHANGE
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-    return false;
-  }
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-    return false;
-  }
-  if (::unlink(temp.c_str()) == 0) return true;
+  if (!IsFileOrLink(StatusOf(target, false))) return false;
+  if (!ExchangeFiles(temp, target)) return false;
+  if (RemoveFile(temp)) return true;
   // What came out cannot be removed (it was replaced by a directory meanwhile, say): it goes back.
-  return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0;
-#else
-  (void)temp;
-  (void)target;
-  return false;
-#endif
+  return !ExchangeFiles(temp, target);
 }
 
 }  // namespace
@@ -185,20 +69,19 @@ struct OutputFiles::Stream {
   bool Staged = false;
   // The named temporary file of a staged replaced output.
   std::string TempPath;
-  int Fd = -1;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  File Fd;
+  FileIdentity Opened;
   bool Failed = false;
   // Records not yet written: the first Used bytes of Buffer.
   std::unique_ptr<char[]> Buffer;
   std::size_t Used = 0;
 
   void Write(std::string_view record) {
-    if (Fd < 0) return;
+    if (!Fd.Valid()) return;
     if (record.size() > kFlushThreshold + kBufferSlack - Used) {
       Flush();
       if (record.size() > kFlushThreshold) {
-        if (!WriteAll(Fd, record)) Failed = true;
+        if (!Fd.WriteAll(record)) Failed = true;
         return;
       }
     }
@@ -218,21 +101,19 @@ struct OutputFiles::Stream {
   }
 
   void Flush() {
-    if (Fd < 0 || Used == 0) return;
-    if (!WriteAll(Fd, std::string_view(Buffer.get(), Used))) Failed = true;
+    if (!Fd.Valid() || Used == 0) return;
+    if (!Fd.WriteAll(std::string_view(Buffer.get(), Used))) Failed = true;
     Used = 0;
   }
 
   void Close() {
-    if (Fd >= 0 && ::close(Fd) != 0) Failed = true;
-    Fd = -1;
+    if (!Fd.Close()) Failed = true;
   }
 
   void Discard() {
     Used = 0;
-    if (Fd >= 0) ::close(Fd);
-    Fd = -1;
-    if (!TempPath.empty()) ::unlink(TempPath.c_str());
+    Fd.Close();
+    if (!TempPath.empty()) RemoveFile(TempPath);
     TempPath.clear();
   }
 
@@ -243,16 +124,23 @@ struct OutputFiles::Stream {
       return;
     }
     if (Disposition == Mode::kAppend) {
-      if (!Failed && !AppendContents(Fd, Target)) Failed = true;
+      if (!Failed && !AppendTo(Target)) Failed = true;
       Close();
       return;
     }
     Close();
-    if (!Failed && !SwapIn(TempPath, Target) && ::rename(TempPath.c_str(), Target.c_str()) != 0) {
-      Failed = true;
-    }
-    if (Failed) ::unlink(TempPath.c_str());
+    if (!Failed && !SwapIn(TempPath, Target) && !RenameFile(TempPath, Target)) Failed = true;
+    if (Failed) RemoveFile(TempPath);
     TempPath.clear();
+  }
+
+  // Adds the records kept in the temporary file behind the file at path.
+  bool AppendTo(const std::string& path) {
+    File target = OpenFile(path, OpenMode{.Write = true, .Append = true, .Create = true});
+    if (!target.Valid()) return false;
+    std::vector<char> chunk(kCopyChunk);
+    const bool appended = AppendContents(target, Fd, chunk);
+    return target.Close() && appended;
   }
 };
 
@@ -265,10 +153,7 @@ struct OutputFiles::Output {
   Stream* Target = nullptr;
 };
 
-OutputFiles::OutputFiles() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  random_.seed(static_cast<std::minstd_rand::result_type>(now ^ (::getpid() << 16)));
-}
+OutputFiles::OutputFiles() = default;
 
 OutputFiles::~OutputFiles() {
   Abandon();
@@ -310,17 +195,18 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
     }
   }
 
-  struct stat st {};
-  const bool found = ::lstat(path.c_str(), &st) == 0;
-  const bool regular = found && S_ISREG(st.st_mode);
-  const bool link = found && S_ISLNK(st.st_mode);
-  const bool file = !found ? errno == ENOENT : regular || link;
+  SystemError error;
+  const std::optional<FileStatus> status = StatusOf(path, false, &error);
+  const bool regular = status && status->Kind == FileKind::kRegular;
+  const bool link = status && status->Kind == FileKind::kLink;
+  const bool file = !status ? error.What == SystemError::Kind::kNotFound : regular || link;
   if (file && stream->Entry.Valid) {
-    const int fd = mode == Mode::kReplace
-                       ? MakeNamedTemp(stream->Entry, O_WRONLY, random_, stream->TempPath)
-                       : MakeUnnamedTemp(stream->Entry, random_);
-    if (fd >= 0) {
-      stream->Fd = fd;
+    File fd =
+        mode == Mode::kReplace
+            ? CreateTemporaryFile(stream->Entry.Directory, stream->Entry.Name, stream->TempPath)
+            : CreateUnnamedFile(stream->Entry.Directory, stream->Entry.Name);
+    if (fd.Valid()) {
+      stream->Fd = std::move(fd);
       stream->Staged = true;
       return keep(std::move(stream));
     }
@@ -328,37 +214,31 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
 
   // Straight to the path. A replaced file gives way first; one that cannot be removed is emptied,
   // so that old records never stand beside new ones. A link is never written through.
-  int truncate = 0;
-  if (mode == Mode::kReplace && (regular || link) && ::unlink(path.c_str()) != 0) {
+  bool truncate = false;
+  if (mode == Mode::kReplace && (regular || link) && !RemoveFile(path)) {
     if (!regular) {
       stream->Failed = true;
       return keep(std::move(stream));
     }
-    truncate = O_TRUNC;
+    truncate = true;
   }
-  // Non-blocking open, so that a FIFO without a reader fails instead of hanging the run.
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
-                            (truncate ? O_TRUNC | O_NOFOLLOW : 0),
-                        0666);
-  struct stat opened {};
-  if (fd < 0 || ::fstat(fd, &opened) != 0) {
-    if (fd >= 0) ::close(fd);
+  File fd = OpenFile(path, OpenMode{.Write = true,
+                                    .Append = true,
+                                    .Create = true,
+                                    .Truncate = truncate,
+                                    .FollowLinks = !truncate});
+  const std::optional<FileStatus> opened = fd.Status();
+  if (!opened) {
     stream->Failed = true;
     return keep(std::move(stream));
   }
   for (const auto& existing : streams_) {
-    if (!existing->Staged && existing->Fd >= 0 && existing->Device == opened.st_dev &&
-        existing->Inode == opened.st_ino) {
-      ::close(fd);
+    if (!existing->Staged && existing->Fd.Valid() && existing->Opened == opened->Identity) {
       return existing.get();
     }
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  stream->Fd = fd;
-  stream->Device = opened.st_dev;
-  stream->Inode = opened.st_ino;
+  stream->Fd = std::move(fd);
+  stream->Opened = opened->Identity;
   return keep(std::move(stream));
 }
 
@@ -379,7 +259,7 @@ char* OutputFiles::Room(OutputId id) {
     output.Tried = true;
     output.Target = OpenStream(output.Path, output.Disposition);
   }
-  if (output.Target->Fd < 0) return nullptr;
+  if (!output.Target->Fd.Valid()) return nullptr;
   return output.Target->Room();
 }
 
@@ -393,19 +273,14 @@ void OutputFiles::ClearUnwritten(Output& output) {
   for (const auto& stream : streams_) {
     if (stream->Entry == key) return;
   }
-  struct stat st {};
-  if (::lstat(output.Path.c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
-  if (::unlink(output.Path.c_str()) == 0) return;
-  const int fd = S_ISREG(st.st_mode)
-                     ? ::open(output.Path.c_str(),
-                              O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)
-                     : -1;
-  if (fd < 0) {
-    output.ClearFailed = true;
-    return;
-  }
-  ::close(fd);
+  const std::optional<FileStatus> status = StatusOf(output.Path, false);
+  if (!IsFileOrLink(status)) return;
+  if (RemoveFile(output.Path)) return;
+  const File emptied =
+      status->Kind == FileKind::kRegular
+          ? OpenFile(output.Path, OpenMode{.Write = true, .Truncate = true, .FollowLinks = false})
+          : File();
+  if (!emptied.Valid()) output.ClearFailed = true;
 }
 
 void OutputFiles::Commit() {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +65,6 @@ class OutputFiles {
 
   std::vector<Output> outputs_;
   std::vector<std::unique_ptr<Stream>> streams_;
-  std::minstd_rand random_;
   bool finished_ = false;
 };
 
