@@ -44,6 +44,8 @@ constexpr std::string_view kHelp =
     "  -s, --settings=FILE  read the settings from FILE\n"
     "  -e, --errors=FILE    append the QSO error records to FILE\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
+    "      --no-wait        when another run is adding to the errors file, stop at once\n"
+    "                       instead of waiting for it (exit status 3)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end of the options\n"
@@ -65,9 +67,11 @@ constexpr std::string_view kHelp =
     "  2    usage error, or the settings were refused or could not be loaded\n"
     "       (nothing was touched)\n"
     "  3    the run completed, but something could not be opened, searched or written,\n"
-    "       no log was found, or the status lines could not be printed\n"
+    "       no log was found, or the status lines could not be printed; or, with\n"
+    "       --no-wait, another run was adding to the errors file (nothing was replaced)\n"
     "  129, 130, 143\n"
-    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced)\n";
+    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced, except\n"
+    "       those the last line names as written in place)\n";
 
 void Print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -156,6 +160,7 @@ struct Options {
   bool Help = false;
   bool Version = false;
   bool Quiet = false;
+  bool NoWait = false;
 };
 
 // GNU-style options: bundled short flags (-qV), -sFILE and -s FILE, --name=FILE and --name FILE,
@@ -171,6 +176,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
     if (name == "h" || name == "help") return &options.Help;
     if (name == "V" || name == "version") return &options.Version;
     if (name == "q" || name == "quiet") return &options.Quiet;
+    if (name == "no-wait") return &options.NoWait;
     return nullptr;
   };
   bool optionsEnded = false;
@@ -275,9 +281,20 @@ int Run(int argc, char** argv) {
   PrintedStatusLines status;
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
   inputs.Listed = &listed;
+  inputs.WaitForErrorsFile = !options.NoWait;
   const RunOutcome outcome = AssembleLogs(inputs, logFiles, status);
-  // A run stopped by a signal exits as a shell reports the signal.
-  if (outcome.Stopped) return ExitStatusForSignal(StopSignal());
+  if (outcome.Stopped) {
+    switch (outcome.Why) {
+      case RunOutcome::StopReason::kOutOfMemory:
+        return kExitFailure;
+      case RunOutcome::StopReason::kErrorsFileInUse:
+        return kExitTrouble;
+      case RunOutcome::StopReason::kRequested:
+        break;
+    }
+    // A run stopped by a signal exits as a shell reports the signal.
+    return ExitStatusForSignal(StopSignal());
+  }
   return outcome.HadTrouble || status.Failed() ? kExitTrouble : kExitRun;
 }
 

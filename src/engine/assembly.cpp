@@ -101,18 +101,48 @@ void TakeListed(LogSearch& listed, const std::vector<FileIdentity>& runOutputs, 
   listed = LogSearch();
 }
 
-}  // namespace
-
-RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status) {
-  if (inputs.ProcessIndex < 0 || inputs.ProcessIndex > 3) {
-    throw std::out_of_range("List index out of bounds (" + std::to_string(inputs.ProcessIndex - 1) +
-                            ")");
+// Ends a run before its commit: nothing is replaced, and the last line says so, or names the
+// outputs that were written straight to their path and are incomplete now.
+void StopRun(OutputFiles& outputs, RunOutcome::StopReason why, RunOutcome& outcome,
+             StatusLines& status) {
+  outputs.Abandon();
+  outcome.Stopped = true;
+  outcome.Why = why;
+  std::string_view reason;
+  switch (why) {
+    case RunOutcome::StopReason::kRequested:
+      break;
+    case RunOutcome::StopReason::kOutOfMemory:
+      reason = "out of memory, ";
+      break;
+    case RunOutcome::StopReason::kErrorsFileInUse:
+      reason = "another run is using the errors file, ";
+      break;
   }
-  status.Clear();
-  logFiles.Clear();
+  try {
+    outcome.IncompleteOutputs = outputs.WrittenInPlace();
+    std::string line = "Stopped: " + std::string(reason);
+    if (outcome.IncompleteOutputs.empty()) {
+      line += "no output file was replaced";
+    } else {
+      line += "these outputs were written in place and are incomplete: ";
+      for (std::size_t i = 0; i < outcome.IncompleteOutputs.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += Shown(outcome.IncompleteOutputs[i]);
+      }
+    }
+    status.Add(line);
+  } catch (const std::bad_alloc&) {
+    // Said without taking memory, when there is none to be had.
+    status.Add(outputs.AnyWrittenInPlace()
+                   ? "Stopped: out of memory, outputs written in place are incomplete"
+                   : "Stopped: out of memory, no output file was replaced");
+  }
+}
 
-  // Nothing at an output path changes before the run completes: see OutputFiles.
-  OutputFiles outputs;
+// The run, its outputs given; committed is set once the commit has begun.
+void RunInto(const RunInputs& inputs, TLogList& logFiles, StatusLines& status, OutputFiles& outputs,
+             bool& committed, RunOutcome& outcome) {
   TCabHeader header(outputs, inputs.HeaderOutFile, inputs.SeparatorName);
   for (const std::string& column : inputs.HeaderColumns)
     header.AddColumn(column);
@@ -133,7 +163,6 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
   } else {
     FindLogs(inputs.SourceDir + "/", pattern, runOutputs, logFiles, notes);
   }
-  RunOutcome outcome;
   RunTotals& totals = outcome.Totals;
 
   LogReader reader;
@@ -235,19 +264,31 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
     }
     status.Progress(i + 1, logFiles.Count());
   }
-  if (outcome.Stopped) {
-    outputs.Abandon();
-    status.Add("Stopped: no output file was replaced");
-    return outcome;
+  if (outcome.Stopped) return StopRun(outputs, RunOutcome::StopReason::kRequested, outcome, status);
+  const OutputFiles::Readiness ready = outputs.Prepare(OutputFiles::LockWait{
+      inputs.WaitForErrorsFile,
+      [&status] { status.Add("Waiting for another run to finish with the errors file"); },
+      [&status] { return status.StopRequested(); }});
+  if (ready == OutputFiles::Readiness::kBusy) {
+    return StopRun(outputs, RunOutcome::StopReason::kErrorsFileInUse, outcome, status);
   }
-
-  outputs.Commit();
+  if (ready == OutputFiles::Readiness::kStopped) {
+    return StopRun(outputs, RunOutcome::StopReason::kRequested, outcome, status);
+  }
+  for (const OutputFiles::Repair& repair : outputs.Repairs()) {
+    status.Add("Repaired: the errors file held an incomplete run, cut back to " +
+               Number(repair.Size) + " bytes");
+  }
+  committed = true;
+  outputs.Apply();
   for (const SearchNote& note : notes) {
     status.Add(Shown(NoteLine(note)));
     switch (note.What) {
       case SearchNote::Kind::kSameName:
       case SearchNote::Kind::kRunOutput:
       case SearchNote::Kind::kDirectoryLink:
+      case SearchNote::Kind::kTemporaryFile:
+      case SearchNote::Kind::kLiveTemporary:
         ++totals.LogsSkipped;
         break;
       case SearchNote::Kind::kCouldNotOpen:
@@ -264,6 +305,9 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
                Shown(pattern) + ")");
     outcome.HadTrouble = true;
   }
+  for (const std::string& path : outputs.RemovedTemporaries()) {
+    status.Add("Removed a temporary file of an interrupted run: " + Shown(path));
+  }
   for (const std::string& path : outputs.FailedPaths()) {
     status.Add("Could not write: " + Shown(path));
     outcome.HadTrouble = true;
@@ -273,6 +317,34 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
   status.Add(" ");
   status.Add("QSO Errors are written to the following file");
   status.Add(Shown(inputs.ErrorsPath));
+}
+
+}  // namespace
+
+RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status) {
+  if (inputs.ProcessIndex < 0 || inputs.ProcessIndex > 3) {
+    throw std::out_of_range("List index out of bounds (" + std::to_string(inputs.ProcessIndex - 1) +
+                            ")");
+  }
+  status.Clear();
+  logFiles.Clear();
+
+  // Nothing at an output path changes before the run completes: see OutputFiles.
+  OutputFiles outputs;
+  RunOutcome outcome;
+  bool committed = false;
+  try {
+    RunInto(inputs, logFiles, status, outputs, committed, outcome);
+  } catch (const std::bad_alloc&) {
+    // Up to the commit, memory that cannot be had ends the run as a stop does. The commit itself
+    // takes none, so that it never stops half way: only the report after it is cut short.
+    if (!committed) {
+      StopRun(outputs, RunOutcome::StopReason::kOutOfMemory, outcome, status);
+    } else {
+      status.Add("Out of memory after the outputs were written: these status lines are incomplete");
+      outcome.HadTrouble = true;
+    }
+  }
   return outcome;
 }
 

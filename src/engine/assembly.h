@@ -33,6 +33,8 @@ struct RunInputs {
   // The search the run checks made just before, taken over instead of searching again; empty
   // (not Done) to search.
   LogSearch* Listed = nullptr;
+  // While another run appends to the errors file: true waits for it, false stops the run.
+  bool WaitForErrorsFile = true;
 };
 
 // The run's progress output, and the way a front asks a run to stop.
@@ -64,8 +66,16 @@ struct RunTotals {
 
 // How a run ended.
 struct RunOutcome {
-  // Stopped on request: no output file was replaced and no error record was kept.
+  // Stopped before its commit: no output file was replaced and no error record was kept, except
+  // in the outputs written straight to their path, which are incomplete.
   bool Stopped = false;
+  enum class StopReason {
+    kRequested,
+    kOutOfMemory,
+    kErrorsFileInUse,  // another run appended to the errors file, and the run was not to wait
+  };
+  StopReason Why = StopReason::kRequested;
+  std::vector<std::string> IncompleteOutputs;
   // A "Could not ..." line was printed, or no log was found.
   bool HadTrouble = false;
   // Counted up to the end of the run, or up to the stop.

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/fault_point.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -227,6 +229,16 @@ class Search {
     // opening one could block or have effects.
     if (status->Kind != FileKind::kRegular) return;
     const FileIdentity identity = status->Identity;
+    // A run's temporary file, named after an output that is named like a log: never a log. The
+    // run that writes it holds it locked.
+    if (IsTemporaryName(name)) {
+      File file = folder.OpenAt(name, OpenMode{.Read = true, .FollowLinks = false});
+      const bool live =
+          file.Valid() && file.TryLock(File::LockKind::kShared) == File::LockResult::kHeldElsewhere;
+      Note(live ? SearchNote::Kind::kLiveTemporary : SearchNote::Kind::kTemporaryFile,
+           std::move(path), identity);
+      return;
+    }
     if (std::find(runOutputs_.begin(), runOutputs_.end(), identity) != runOutputs_.end()) {
       Note(SearchNote::Kind::kRunOutput, std::move(path), identity);
       return;
@@ -255,12 +267,12 @@ class Search {
         Note(SearchNote::Kind::kDirectoryLink, path_ + entryName);
       return;
     }
-    SystemError error;
-    File fd = folder.OpenAt(name, kFolderMode, &error);
+    FaultPoint("search-descend");
+    File fd = folder.OpenAt(name, kFolderMode);
     if (!fd.Valid()) {
-      // Gone or replaced by a file since the listing: there is nothing to search.
-      if (error.What != SystemError::Kind::kNotFound && error.What != SystemError::Kind::kNotFolder)
-        Note(SearchNote::Kind::kCouldNotSearch, path_ + entryName);
+      // Listed as a folder, but renamed, removed or closed to this user since: its logs are not
+      // read, and the run says so.
+      Note(SearchNote::Kind::kCouldNotSearch, path_ + entryName);
       return;
     }
     const std::size_t length = path_.size();
@@ -363,6 +375,12 @@ std::string NoteLine(const SearchNote& note) {
       break;
     case SearchNote::Kind::kCouldNotOpen:
       text = "Could not open: ";
+      break;
+    case SearchNote::Kind::kTemporaryFile:
+      text = "Skipped (temporary file of an interrupted run): ";
+      break;
+    case SearchNote::Kind::kLiveTemporary:
+      text = "Skipped (temporary file of a run in progress): ";
       break;
   }
   std::string line(text);

@@ -27,6 +27,8 @@ struct SearchNote {
     kDirectoryLink,   // "Skipped (directory link): "
     kCouldNotSearch,  // "Could not search: "
     kCouldNotOpen,    // "Could not open: "
+    kTemporaryFile,   // "Skipped (temporary file of an interrupted run): "
+    kLiveTemporary,   // "Skipped (temporary file of a run in progress): "
   };
   Kind What = Kind::kSameName;
   std::string Path;
@@ -68,8 +70,9 @@ std::string LogNamePattern(std::string_view extension);
 // can be opened for reading. A directory's own files come before the directories below it, depth
 // first, entries in byte order of their names; of equal upper-cased names the first found stays.
 // Links to directories are not followed. What is met and not listed is noted in the order found:
-// a later log of a listed name, a candidate that is one of runOutputs, a directory link, a
-// directory that cannot be listed (the given one included) and a log that cannot be opened.
+// a later log of a listed name, a candidate that is one of runOutputs, a temporary file of this
+// program's (see platform/temp_file.h), a directory link, a directory that cannot be listed or
+// entered (the given one included) and a log that cannot be opened.
 // FIFOs, sockets and devices are passed over without a note and never opened. Paths of any length
 // are searched; directory notes carry no trailing "/".
 void FindLogs(const std::string& directory, std::string_view pattern,

@@ -7,6 +7,7 @@
 
 #include "engine/strfcns.h"
 #include "engine/text_scan.h"
+#include "platform/fault_point.h"
 #include "platform/files.h"
 
 namespace harvane {
@@ -25,6 +26,7 @@ LogReader::~LogReader() {
 
 bool LogReader::Open(const std::string& path) {
   Close();
+  FaultPoint("log-open");
   // Never a FIFO or device put in place of a log, and at any depth the search can reach.
   File file = OpenRegularFile(path);
   const std::optional<FileStatus> status = file.Status();

@@ -1,9 +1,14 @@
 #include "engine/output_files.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
+#include "engine/append_journal.h"
+#include "platform/fault_point.h"
 #include "platform/files.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
@@ -16,6 +21,11 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 // room.
 constexpr std::size_t kBufferSlack = OutputFiles::kRoomSize;
 constexpr std::size_t kCopyChunk = 256 * 1024;
+// How often a commit that waits for another run's lock tries again.
+constexpr auto kLockPoll = std::chrono::milliseconds(50);
+// Times a commit takes the lock of an appended file again because the path named another file
+// once it was taken (the file was moved away and a new one made meanwhile).
+constexpr int kLockAttempts = 8;
 
 // The directory entry a path names: its directory and its last name. Two paths that name the same
 // entry are one output file, whether or not the file exists yet.
@@ -46,6 +56,14 @@ bool IsFileOrLink(const std::optional<FileStatus>& status) {
   return status && (status->Kind == FileKind::kRegular || status->Kind == FileKind::kLink);
 }
 
+// A link that is written through, never replaced: one that leads to a device, FIFO or socket, or
+// through a link the system keeps for an open file (/dev/stdout, /proc/self/fd/1), whose file is
+// what another program handed the process, whatever kind it is.
+bool WrittenThrough(const std::string& link) {
+  const std::optional<FileStatus> target = StatusOf(link, true);
+  return target && (target->Kind == FileKind::kOther || LeadsThroughSystemLink(link));
+}
+
 // Puts the file at temp in the place of the regular file or link at target and removes what was
 // there: the path changes in one step, as with rename. A rename over an existing file makes ext4
 // write the new file's data out before it returns, which costs more than the rest of the commit;
@@ -58,6 +76,55 @@ bool SwapIn(const std::string& temp, const std::string& target) {
   return !ExchangeFiles(temp, target);
 }
 
+// Takes the exclusive lock of file, waiting as told.
+OutputFiles::Readiness Lock(File& file, const OutputFiles::LockWait& wait, bool& waiting) {
+  using Readiness = OutputFiles::Readiness;
+  if (file.TryLock(File::LockKind::kExclusive) != File::LockResult::kHeldElsewhere) {
+    return Readiness::kReady;
+  }
+  if (!wait.Wait) return Readiness::kBusy;
+  if (!waiting) {
+    waiting = true;
+    if (wait.Waiting) wait.Waiting();
+  }
+  for (;;) {
+    if (wait.StopRequested && wait.StopRequested()) return Readiness::kStopped;
+    std::this_thread::sleep_for(kLockPoll);
+    if (file.TryLock(File::LockKind::kExclusive) != File::LockResult::kHeldElsewhere) {
+      return Readiness::kReady;
+    }
+  }
+}
+
+// Opens the appended file at path and takes its lock, so that the path still names the locked
+// file; a device or FIFO is opened without a lock. Nothing when the file cannot be opened (or,
+// without create, does not exist).
+OutputFiles::Readiness OpenLocked(const std::string& path, bool create,
+                                  const OutputFiles::LockWait& wait, bool& waiting, File& out) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    File file = OpenFile(path, OpenMode{.Write = true, .Append = true, .Create = create});
+    const std::optional<FileStatus> status = file.Status();
+    if (!status) return OutputFiles::Readiness::kReady;
+    if (status->Kind != FileKind::kRegular) {
+      out = std::move(file);
+      return OutputFiles::Readiness::kReady;
+    }
+    const OutputFiles::Readiness locked = Lock(file, wait, waiting);
+    if (locked != OutputFiles::Readiness::kReady) return locked;
+    const std::optional<FileStatus> named = StatusOf(path, true);
+    if (named && named->Identity == status->Identity) {
+      out = std::move(file);
+      return OutputFiles::Readiness::kReady;
+    }
+  }
+  return OutputFiles::Readiness::kReady;
+}
+
+bool IsRegular(const File& file) {
+  const std::optional<FileStatus> status = file.Status();
+  return status && status->Kind == FileKind::kRegular;
+}
+
 }  // namespace
 
 // One open file, shared by every output that names it.
@@ -65,23 +132,28 @@ struct OutputFiles::Stream {
   Mode Disposition = Mode::kReplace;
   std::string Target;
   EntryKey Entry;
-  // True when the records go to a temporary file that Commit carries over to Target.
+  // True when the records go to a temporary file that the commit carries over to Target.
   bool Staged = false;
   // The named temporary file of a staged replaced output.
   std::string TempPath;
   File Fd;
   FileIdentity Opened;
   bool Failed = false;
+  // Written straight to Target, and Target changed: emptied, made or written to.
+  bool ChangedInPlace = false;
   // Records not yet written: the first Used bytes of Buffer.
   std::unique_ptr<char[]> Buffer;
   std::size_t Used = 0;
+  // A staged appended output: Target as opened and locked for the commit, and its journal.
+  File AppendTarget;
+  std::unique_ptr<AppendJournal> Journal;
 
   void Write(std::string_view record) {
     if (!Fd.Valid()) return;
     if (record.size() > kFlushThreshold + kBufferSlack - Used) {
       Flush();
       if (record.size() > kFlushThreshold) {
-        if (!Fd.WriteAll(record)) Failed = true;
+        WriteOut(record);
         return;
       }
     }
@@ -102,8 +174,13 @@ struct OutputFiles::Stream {
 
   void Flush() {
     if (!Fd.Valid() || Used == 0) return;
-    if (!Fd.WriteAll(std::string_view(Buffer.get(), Used))) Failed = true;
+    WriteOut(std::string_view(Buffer.get(), Used));
     Used = 0;
+  }
+
+  void WriteOut(std::string_view bytes) {
+    if (!Staged) ChangedInPlace = true;
+    if (!Fd.WriteAll(bytes)) Failed = true;
   }
 
   void Close() {
@@ -113,34 +190,39 @@ struct OutputFiles::Stream {
   void Discard() {
     Used = 0;
     Fd.Close();
+    AppendTarget.Close();
     if (!TempPath.empty()) RemoveFile(TempPath);
     TempPath.clear();
   }
 
-  void Finish() {
-    Flush();
-    if (!Staged) {
-      Close();
-      return;
+  void FinishReplaced() {
+    if (Staged) {
+      FaultPoint("commit-replace");
+      if (!Failed && !SwapIn(TempPath, Target) && !RenameFile(TempPath, Target)) Failed = true;
+      if (Failed) RemoveFile(TempPath);
+      TempPath.clear();
     }
-    if (Disposition == Mode::kAppend) {
-      if (!Failed && !AppendTo(Target)) Failed = true;
-      Close();
-      return;
-    }
+    // Closed only now: the temporary file stays locked until it has its place.
     Close();
-    if (!Failed && !SwapIn(TempPath, Target) && !RenameFile(TempPath, Target)) Failed = true;
-    if (Failed) RemoveFile(TempPath);
-    TempPath.clear();
   }
 
-  // Adds the records kept in the temporary file behind the file at path.
-  bool AppendTo(const std::string& path) {
-    File target = OpenFile(path, OpenMode{.Write = true, .Append = true, .Create = true});
-    if (!target.Valid()) return false;
-    std::vector<char> chunk(kCopyChunk);
-    const bool appended = AppendContents(target, Fd, chunk);
-    return target.Close() && appended;
+  void FinishAppended(std::vector<char>& buffer) {
+    if (Staged) {
+      if (!AppendTarget.Valid()) Failed = true;
+      if (!Failed) {
+        const bool journaled = Journal && Journal->Begin();
+        FaultPoint("journal-written");
+        bool appended = AppendContents(AppendTarget, Fd, buffer);
+        FaultPoint("appended");
+        // One sync for the whole run's records, before the journal that guards them goes.
+        if (appended && journaled && !AppendTarget.Sync()) appended = false;
+        FaultPoint("synced");
+        if (journaled) Journal->End();
+        if (!appended) Failed = true;
+      }
+      if (!AppendTarget.Close()) Failed = true;
+    }
+    Close();
   }
 };
 
@@ -151,6 +233,15 @@ struct OutputFiles::Output {
   bool Tried = false;
   bool ClearFailed = false;
   Stream* Target = nullptr;
+  // For a replaced output without records: its entry, found by Prepare.
+  EntryKey Entry;
+};
+
+// A temporary file of a killed run, locked by this one until the commit removes it.
+struct OutputFiles::Leftover {
+  std::string Path;
+  File Locked;
+  bool Removed = false;
 };
 
 OutputFiles::OutputFiles() = default;
@@ -199,7 +290,10 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   const std::optional<FileStatus> status = StatusOf(path, false, &error);
   const bool regular = status && status->Kind == FileKind::kRegular;
   const bool link = status && status->Kind == FileKind::kLink;
-  const bool file = !status ? error.What == SystemError::Kind::kNotFound : regular || link;
+  // An appended output is written through a link in any case, at the commit.
+  const bool through = link && mode == Mode::kReplace && WrittenThrough(path);
+  const bool file =
+      !status ? error.What == SystemError::Kind::kNotFound : regular || (link && !through);
   if (file && stream->Entry.Valid) {
     File fd =
         mode == Mode::kReplace
@@ -213,20 +307,24 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   }
 
   // Straight to the path. A replaced file gives way first; one that cannot be removed is emptied,
-  // so that old records never stand beside new ones. A link is never written through.
+  // so that old records never stand beside new ones. A link is written through only as above.
   bool truncate = false;
-  if (mode == Mode::kReplace && (regular || link) && !RemoveFile(path)) {
+  if (mode == Mode::kReplace && (regular || (link && !through)) && !RemoveFile(path)) {
     if (!regular) {
       stream->Failed = true;
       return keep(std::move(stream));
     }
     truncate = true;
   }
-  File fd = OpenFile(path, OpenMode{.Write = true,
-                                    .Append = true,
-                                    .Create = true,
-                                    .Truncate = truncate,
-                                    .FollowLinks = !truncate});
+  // Standard output named as /dev/stdout is written where the process writes it, not reopened.
+  File fd = through ? DuplicateOwnFile(path) : File();
+  if (!fd.Valid()) {
+    fd = OpenFile(path, OpenMode{.Write = true,
+                                 .Append = true,
+                                 .Create = true,
+                                 .Truncate = truncate,
+                                 .FollowLinks = !truncate});
+  }
   const std::optional<FileStatus> opened = fd.Status();
   if (!opened) {
     stream->Failed = true;
@@ -239,12 +337,14 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   }
   stream->Fd = std::move(fd);
   stream->Opened = opened->Identity;
+  // A replaced regular file opened here was made or emptied; others change when written to.
+  stream->ChangedInPlace = mode == Mode::kReplace && !through && opened->Kind == FileKind::kRegular;
   return keep(std::move(stream));
 }
 
 void OutputFiles::Append(OutputId id, std::string_view record) {
   Output& output = outputs_[id];
-  if (!output.Enabled || finished_) return;
+  if (!output.Enabled || prepared_ || finished_) return;
   if (!output.Tried) {
     output.Tried = true;
     output.Target = OpenStream(output.Path, output.Disposition);
@@ -254,7 +354,7 @@ void OutputFiles::Append(OutputId id, std::string_view record) {
 
 char* OutputFiles::Room(OutputId id) {
   Output& output = outputs_[id];
-  if (!output.Enabled || finished_) return nullptr;
+  if (!output.Enabled || prepared_ || finished_) return nullptr;
   if (!output.Tried) {
     output.Tried = true;
     output.Target = OpenStream(output.Path, output.Disposition);
@@ -267,14 +367,114 @@ void OutputFiles::Keep(OutputId id, std::size_t size) {
   outputs_[id].Target->Keep(size);
 }
 
+OutputFiles::Readiness OutputFiles::LockAppended(Stream& stream, const LockWait& wait) {
+  const Readiness locked = OpenLocked(stream.Target, true, wait, waiting_, stream.AppendTarget);
+  if (locked != Readiness::kReady || !IsRegular(stream.AppendTarget)) return locked;
+  stream.Journal = std::make_unique<AppendJournal>(stream.Target);
+  if (const std::optional<std::uint64_t> size = stream.Journal->Repair(stream.AppendTarget)) {
+    repairs_.push_back(Repair{stream.Target, *size});
+  }
+  stream.Journal->Ready(stream.AppendTarget);
+  return Readiness::kReady;
+}
+
+void OutputFiles::RepairUnwritten(const std::string& path) {
+  // The run adds nothing here, so the file is not made and no other run is waited for: a journal
+  // beside it matters only when no live run holds the file, so it was left by a killed one.
+  AppendJournal journal(path);
+  if (!journal.Left()) return;
+  File file = OpenFile(path, OpenMode{.Write = true, .Append = true});
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular ||
+      file.TryLock(File::LockKind::kExclusive) == File::LockResult::kHeldElsewhere) {
+    return;
+  }
+  const std::optional<FileStatus> named = StatusOf(path, true);
+  if (!named || named->Identity != status->Identity) return;
+  if (const std::optional<std::uint64_t> size = journal.Repair(file)) {
+    repairs_.push_back(Repair{path, *size});
+  }
+}
+
+void OutputFiles::FindLeftovers() {
+  std::vector<EntryKey> searched;
+  std::vector<char> buffer(16 * 1024);
+  for (const Output& output : outputs_) {
+    if (!output.Enabled || output.Disposition != Mode::kReplace || !CanNameFile(output.Path)) {
+      continue;
+    }
+    const EntryKey key = output.Tried ? output.Target->Entry : output.Entry;
+    if (!key.Valid || std::find(searched.begin(), searched.end(), key) != searched.end()) continue;
+    searched.push_back(key);
+    const File folder = OpenFolder(key.Directory);
+    if (!folder.Valid()) continue;
+    const std::string prefix = TemporaryPrefix(key.Name);
+    FolderReader reader(folder, buffer);
+    std::string_view name;
+    EntryType type = EntryType::kUnknown;
+    std::vector<std::string> names;
+    while (reader.Next(name, type)) {
+      if ((type == EntryType::kRegular || type == EntryType::kUnknown) &&
+          name.starts_with(prefix) && IsTemporaryName(name)) {
+        names.emplace_back(name);
+      }
+    }
+    for (const std::string& found : names) {
+      // A live run holds its temporary files locked; this run's own are locked too.
+      File file = folder.OpenAt(found.c_str(), OpenMode{.Read = true, .FollowLinks = false});
+      const std::optional<FileStatus> opened = file.Status();
+      if (!opened || opened->Kind != FileKind::kRegular ||
+          file.TryLock(File::LockKind::kExclusive) != File::LockResult::kTaken) {
+        continue;
+      }
+      const std::optional<FileStatus> named = folder.StatusAt(found.c_str(), false);
+      if (!named || named->Identity != opened->Identity) continue;
+      std::string path = key.Directory;
+      if (!path.ends_with('/')) path += '/';
+      path += found;
+      leftovers_.push_back(Leftover{std::move(path), std::move(file)});
+    }
+  }
+}
+
+OutputFiles::Readiness OutputFiles::Prepare(const LockWait& wait) {
+  if (prepared_ || finished_) return Readiness::kReady;
+  FaultPoint("commit-prepare");
+  prepared_ = true;
+  copyBuffer_.resize(kCopyChunk);
+  for (const auto& stream : streams_)
+    stream->Flush();
+  for (Output& output : outputs_) {
+    if (output.Enabled && !output.Tried && output.Disposition == Mode::kReplace &&
+        CanNameFile(output.Path)) {
+      output.Entry = KeyOf(output.Path);
+    }
+  }
+  for (const auto& stream : streams_) {
+    if (stream->Disposition != Mode::kAppend || !stream->Staged || stream->Failed) continue;
+    const Readiness ready = LockAppended(*stream, wait);
+    if (ready != Readiness::kReady) return ready;
+  }
+  for (const Output& output : outputs_) {
+    if (!output.Enabled || output.Tried || output.Disposition != Mode::kAppend ||
+        !CanNameFile(output.Path)) {
+      continue;
+    }
+    RepairUnwritten(output.Path);
+  }
+  FindLeftovers();
+  return Readiness::kReady;
+}
+
 void OutputFiles::ClearUnwritten(Output& output) {
   if (!CanNameFile(output.Path)) return;
-  const EntryKey key = KeyOf(output.Path);
   for (const auto& stream : streams_) {
-    if (stream->Entry == key) return;
+    if (stream->Entry == output.Entry) return;
   }
   const std::optional<FileStatus> status = StatusOf(output.Path, false);
   if (!IsFileOrLink(status)) return;
+  // A link written through is not the run's to remove.
+  if (status->Kind == FileKind::kLink && WrittenThrough(output.Path)) return;
   if (RemoveFile(output.Path)) return;
   const File emptied =
       status->Kind == FileKind::kRegular
@@ -283,9 +483,14 @@ void OutputFiles::ClearUnwritten(Output& output) {
   if (!emptied.Valid()) output.ClearFailed = true;
 }
 
-void OutputFiles::Commit() {
+void OutputFiles::Apply() {
   if (finished_) return;
+  if (!prepared_ && Prepare(LockWait{}) != Readiness::kReady) {
+    Abandon();
+    return;
+  }
   finished_ = true;
+  FaultPoint("commit-apply");
   // A replaced output without records has no file after the run, as one with records has only
   // them. Done first, so that it can never remove a file that another output has just put there.
   for (Output& output : outputs_) {
@@ -294,10 +499,22 @@ void OutputFiles::Commit() {
     }
   }
   for (const auto& stream : streams_) {
-    if (stream->Disposition == Mode::kReplace) stream->Finish();
+    if (stream->Disposition == Mode::kReplace) stream->FinishReplaced();
+  }
+  for (Leftover& leftover : leftovers_) {
+    leftover.Removed = RemoveFile(leftover.Path);
+    leftover.Locked.Close();
   }
   for (const auto& stream : streams_) {
-    if (stream->Disposition == Mode::kAppend) stream->Finish();
+    if (stream->Disposition == Mode::kAppend) stream->FinishAppended(copyBuffer_);
+  }
+}
+
+void OutputFiles::Commit() {
+  if (Prepare(LockWait{}) == Readiness::kReady) {
+    Apply();
+  } else {
+    Abandon();
   }
 }
 
@@ -306,6 +523,8 @@ void OutputFiles::Abandon() {
   finished_ = true;
   for (const auto& stream : streams_)
     stream->Discard();
+  for (Leftover& leftover : leftovers_)
+    leftover.Locked.Close();
 }
 
 std::vector<std::string> OutputFiles::FailedPaths() const {
@@ -316,6 +535,32 @@ std::vector<std::string> OutputFiles::FailedPaths() const {
     }
   }
   return failed;
+}
+
+std::vector<std::string> OutputFiles::RemovedTemporaries() const {
+  std::vector<std::string> removed;
+  for (const Leftover& leftover : leftovers_) {
+    if (leftover.Removed) removed.push_back(leftover.Path);
+  }
+  return removed;
+}
+
+std::vector<std::string> OutputFiles::WrittenInPlace() const {
+  std::vector<std::string> paths;
+  for (const Output& output : outputs_) {
+    if (output.Tried && output.Target->ChangedInPlace &&
+        std::find(paths.begin(), paths.end(), output.Path) == paths.end()) {
+      paths.push_back(output.Path);
+    }
+  }
+  return paths;
+}
+
+bool OutputFiles::AnyWrittenInPlace() const {
+  for (const Output& output : outputs_) {
+    if (output.Tried && output.Target->ChangedInPlace) return true;
+  }
+  return false;
 }
 
 }  // namespace harvane

@@ -143,11 +143,12 @@ bool File::Sync() {
   return ::fsync(static_cast<int>(handle_)) == 0;
 }
 
-bool File::TryLock(LockKind kind) {
+File::LockResult File::TryLock(LockKind kind) {
   const int operation = (kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (;;) {
-    if (::flock(static_cast<int>(handle_), operation) == 0) return true;
-    if (errno != EINTR) return false;
+    if (::flock(static_cast<int>(handle_), operation) == 0) return LockResult::kTaken;
+    if (errno == EWOULDBLOCK) return LockResult::kHeldElsewhere;
+    if (errno != EINTR) return LockResult::kNoLocks;
   }
 }
 

@@ -93,9 +93,13 @@ class File {
 
   // Advisory locks, held while the file stays open: only programs that ask for a lock see them.
   enum class LockKind { kShared, kExclusive };
-  // True when the lock is taken at once; false when another open file holds a conflicting one
-  // (or the file system keeps no locks).
-  bool TryLock(LockKind kind);
+  enum class LockResult {
+    kTaken,
+    kHeldElsewhere,  // another open file holds a lock that excludes this one
+    kNoLocks,        // the file system keeps no locks
+  };
+  // Takes the lock if it can at once.
+  LockResult TryLock(LockKind kind);
 
   // For an open folder: the file of that name inside it.
   File OpenAt(const char* name, const OpenMode& mode, SystemError* error = nullptr) const;

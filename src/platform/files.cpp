@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -173,6 +174,28 @@ bool LeadsThroughSystemLink(const std::string& path) {
     at = text.front() == '/' ? text : FolderOf(at) + "/" + text;
   }
   return false;
+}
+
+File DuplicateOwnFile(const std::string& path) {
+  const std::string ownFiles = "/proc/" + std::to_string(::getpid()) + "/fd";
+  std::string at = path;
+  for (int hop = 0; hop < kLinkHopLimit; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return File();
+    if (ResolvedPath(FolderOf(at)) == ownFiles) {
+      const std::string number = at.substr(at.rfind('/') + 1);
+      int fd = -1;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+      if (error != std::errc() || end != number.data() + number.size()) return File();
+      return File(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    }
+    std::array<char, PATH_MAX> target{};
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) return File();
+    const std::string text(target.data(), static_cast<std::size_t>(n));
+    at = text.front() == '/' ? text : FolderOf(at) + "/" + text;
+  }
+  return File();
 }
 
 bool AppendContents(File& target, File& source, std::vector<char>& buffer) {

@@ -52,6 +52,11 @@ std::optional<std::string> ResolvedPath(const std::string& path);
 // replace what another program gave the process.
 bool LeadsThroughSystemLink(const std::string& path);
 
+// When the path leads, through links the system keeps, to one of this process's own open files
+// (as /dev/stdout leads to standard output), a second handle on that open file that shares its
+// position, so that what is written through it lands where the process writes; nothing otherwise.
+File DuplicateOwnFile(const std::string& path);
+
 // Adds the whole contents of source behind the end of target, through buffer. On failure a
 // regular target is cut back to its former size, so that a failed append adds nothing. The fault
 // point "append-write" comes before each write.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <random>
 
 #include "platform/files.h"
@@ -67,8 +68,18 @@ File CreateTemporaryFile(const std::string& folder, std::string_view targetName,
         OpenMode{
             .Read = true, .Write = true, .Create = true, .Exclusive = true, .FollowLinks = false},
         &error);
-    if (file.Valid()) return file;
-    if (error.What != SystemError::Kind::kExists && error.Code != EINTR) break;
+    if (!file.Valid()) {
+      if (error.What != SystemError::Kind::kExists && error.Code != EINTR) break;
+      continue;
+    }
+    // Another run that cleans up takes the lock before it removes a file: a file whose lock is
+    // taken, or that is gone once it is locked, is given up for another name.
+    const File::LockResult lock = file.TryLock(File::LockKind::kExclusive);
+    const std::optional<FileStatus> made = file.Status();
+    const std::optional<FileStatus> named = StatusOf(path, false);
+    const bool ours = made && named && made->Identity == named->Identity;
+    if (lock != File::LockResult::kHeldElsewhere && ours) return file;
+    if (ours) RemoveFile(path);
   }
   path.clear();
   return File();

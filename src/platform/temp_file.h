@@ -16,8 +16,9 @@ bool IsTemporaryName(std::string_view name);
 // What the temporary files for a file of that name begin with (a long name is cut so that the
 // whole name stays within the system's limit).
 std::string TemporaryPrefix(std::string_view targetName);
-// Makes a new temporary file in folder for the file targetName, open for reading and writing;
-// path is set to its path, or cleared when none could be made.
+// Makes a new temporary file in folder for the file targetName, open for reading and writing and
+// locked (exclusive) until it is closed; path is set to its path, or cleared when none could be
+// made.
 File CreateTemporaryFile(const std::string& folder, std::string_view targetName, std::string& path);
 // A file for reading and writing that no folder lists, so that nothing of it is left however the
 // process ends: in folder where the file system allows (an empty folder: nowhere), else in the
