@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -410,6 +411,30 @@ TEST(FindLogs, HostileTreesGiveTheirLogsAndNotesInTheOrderFound) {
        {}},
   };
   CheckTrees(cases, Search);
+}
+
+TEST(FindLogs, TemporaryFilesOfThisProgramAreNotedNeverListed) {
+  // Named like logs because the outputs they stand for are; whether a run still holds one tells
+  // a live run's from one left by a killed run.
+  TempDir dir;
+  const std::string root = dir / "src/";
+  WriteFile(root + "a.log", "a log");
+  WriteFile(root + ".HDR.LOG.harvane-tmp-OZRKSP", "killed run's header");
+  WriteFile(root + "sub/.HDR.LOG.harvane-tmp-Live01", "live run's header");
+  // Not this program's names: listed as logs like any other.
+  WriteFile(root + ".x.log.harvane-tmp-ABC", "short suffix");
+  WriteFile(root + "x.log.harvane-tmp-ABCDEF", "no leading dot");
+  const int held = ::open((root + "sub/.HDR.LOG.harvane-tmp-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Outcome outcome = Search(root);
+  ::close(held);
+  EXPECT_EQ(outcome, (Outcome{{{".X.LOG.HARVANE-TMP-ABC", root + ".x.log.harvane-tmp-ABC"},
+                               {"A.LOG", root + "a.log"},
+                               {"X.LOG.HARVANE-TMP-ABCDEF", root + "x.log.harvane-tmp-ABCDEF"}},
+                              {"Skipped (temporary file of an interrupted run): " + root +
+                                   ".HDR.LOG.harvane-tmp-OZRKSP",
+                               "Skipped (temporary file of a run in progress): " + root +
+                                   "sub/.HDR.LOG.harvane-tmp-Live01"}}));
 }
 
 TEST(FindLogs, ALinkToALogGivesTheIdentityOfTheFileItLeadsTo) {
