@@ -293,6 +293,7 @@ class Child {
     return false;
   }
   void Continue() { ::kill(pid_, SIGCONT); }
+  void Interrupt() { ::kill(pid_, SIGINT); }
 
   // Reads standard output until a line equal to `line` has come, or the output ended.
   bool WaitForLine(const std::string& line) {
@@ -376,7 +377,7 @@ TEST(BatchCrashTest, TwoRunsAtOnceAppendTheirRecordsOneAfterTheOther) {
             "K1ZZZ,LOW,NON-ASSISTED,Alan Brown,alan@example.org\r\n");
 }
 
-TEST(BatchCrashTest, WithNoWaitASecondRunStopsWithoutReplacingAnything) {
+TEST(BatchCrashTest, ASecondRunToldNotToWaitOrStoppedWhileWaitingReplacesNothing) {
   TempDir dir;
   TwoRuns runs(dir.Path().string());
   const auto [ra, rb] = runs.Records();
@@ -391,6 +392,16 @@ TEST(BatchCrashTest, WithNoWaitASecondRunStopsWithoutReplacingAnything) {
   ASSERT_FALSE(Lines(b.Out).empty());
   EXPECT_EQ(Lines(b.Out).back(),
             "Stopped: another run is using the errors file, no output file was replaced");
+  EXPECT_TRUE(runs.B.OutputsAreLastSeasons());
+  EXPECT_EQ(Leftovers(runs.B.D + "/out"), std::vector<std::string>{});
+
+  // Ctrl-C while waiting stops as between two logs.
+  Child c(runs.B.Words(HARVANE_BATCH_EXE), Environment());
+  ASSERT_TRUE(c.WaitForLine("Waiting for another run to finish with the errors file")) << c.Text();
+  c.Interrupt();
+  EXPECT_EQ(c.Finish(), 130) << c.Text();
+  ASSERT_FALSE(Lines(c.Text()).empty());
+  EXPECT_EQ(Lines(c.Text()).back(), "Stopped: no output file was replaced");
   EXPECT_TRUE(runs.B.OutputsAreLastSeasons());
   EXPECT_EQ(Leftovers(runs.B.D + "/out"), std::vector<std::string>{});
   a.Continue();
