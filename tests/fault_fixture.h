@@ -133,7 +133,8 @@ class RunFixture : public ::testing::Test {
   Lines Run(std::chrono::seconds limit = std::chrono::seconds(60)) {
     Watchdog watchdog("the run", limit);
     StatusLineList status;
-    AssembleLogs(in, logFiles, status);
+    RunObserver observer;
+    AssembleLogs(in, nullptr, logFiles, status, observer);
     return status.Lines();
   }
 

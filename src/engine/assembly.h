@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/log_discovery.h"
+#include "engine/run_report.h"
 #include "platform/datetime.h"
 
 namespace harvane {
@@ -30,56 +31,10 @@ struct RunInputs {
   // Minutes after each period's end that still count in it; 0 when no overrun is allowed.
   int OverrunMinutes = 0;
   std::string ErrorsPath;
-  // The search the run checks made just before, taken over instead of searching again; empty
-  // (not Done) to search.
-  LogSearch* Listed = nullptr;
+  // The run report's CSV file, replaced with the other outputs; blank for none.
+  std::string ReportPath;
   // While another run appends to the errors file: true waits for it, false stops the run.
   bool WaitForErrorsFile = true;
-};
-
-// The run's progress output, and the way a front asks a run to stop.
-class StatusLines {
- public:
-  virtual ~StatusLines() = default;
-  virtual void Clear() = 0;
-  virtual void Add(std::string_view line) = 0;
-  // done of total logs read; called with 0 once the logs are listed, then after each log.
-  virtual void Progress(std::size_t /*done*/, std::size_t /*total*/) {}
-  // Asked between logs; true stops the run with every output file left as it was.
-  virtual bool StopRequested() { return false; }
-};
-
-// What a run counted, as its two totals lines show it.
-struct RunTotals {
-  std::size_t LogsRead = 0;       // listed logs that were opened
-  std::size_t LogsNotOpened = 0;  // "Could not open: " lines
-  std::size_t LogsSkipped = 0;    // "Skipped (...): " lines
-  std::size_t QsoLines = 0;       // every QSO line handed to the QSO extractor
-  std::size_t InProcessedPeriods = 0;
-  std::size_t InOtherPeriods = 0;
-  std::size_t NotInAnyPeriod = 0;
-  std::size_t Incomplete = 0;
-  std::size_t OutOfBand = 0;
-  std::size_t InvalidDateTime = 0;
-  std::size_t Errors() const { return NotInAnyPeriod + Incomplete + OutOfBand + InvalidDateTime; }
-};
-
-// How a run ended.
-struct RunOutcome {
-  // Stopped before its commit: no output file was replaced and no error record was kept, except
-  // in the outputs written straight to their path, which are incomplete.
-  bool Stopped = false;
-  enum class StopReason {
-    kRequested,
-    kOutOfMemory,
-    kErrorsFileInUse,  // another run appended to the errors file, and the run was not to wait
-  };
-  StopReason Why = StopReason::kRequested;
-  std::vector<std::string> IncompleteOutputs;
-  // A "Could not ..." line was printed, or no log was found.
-  bool HadTrouble = false;
-  // Counted up to the end of the run, or up to the stop.
-  RunTotals Totals;
 };
 
 // Status lines kept in memory.
@@ -93,6 +48,10 @@ class StatusLineList : public StatusLines {
   std::vector<std::string> lines_;
 };
 
-RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status);
+// One run: lists the logs (or takes over listed, the search the run checks made just before, when
+// it is Done; nullptr to search), reads them, reports each log and the run, and completes or
+// abandons the outputs. listed is left empty.
+RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& logFiles,
+                        StatusLines& status, RunObserver& observer);
 
 }  // namespace harvane

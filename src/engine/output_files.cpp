@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "engine/append_journal.h"
 #include "platform/fault_point.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
@@ -54,14 +56,6 @@ EntryKey KeyOf(const std::string& path) {
 
 bool IsFileOrLink(const std::optional<FileStatus>& status) {
   return status && (status->Kind == FileKind::kRegular || status->Kind == FileKind::kLink);
-}
-
-// A link that is written through, never replaced: one that leads to a device, FIFO or socket, or
-// through a link the system keeps for an open file (/dev/stdout, /proc/self/fd/1), whose file is
-// what another program handed the process, whatever kind it is.
-bool WrittenThrough(const std::string& link) {
-  const std::optional<FileStatus> target = StatusOf(link, true);
-  return target && (target->Kind == FileKind::kOther || LeadsThroughSystemLink(link));
 }
 
 // Puts the file at temp in the place of the regular file or link at target and removes what was
@@ -139,6 +133,8 @@ struct OutputFiles::Stream {
   File Fd;
   FileIdentity Opened;
   bool Failed = false;
+  // The system's error number of the first failure, 0 when it gave none.
+  int Error = 0;
   // Written straight to Target, and Target changed: emptied, made or written to.
   bool ChangedInPlace = false;
   // Records not yet written: the first Used bytes of Buffer.
@@ -147,6 +143,13 @@ struct OutputFiles::Stream {
   // A staged appended output: Target as opened and locked for the commit, and its journal.
   File AppendTarget;
   std::unique_ptr<AppendJournal> Journal;
+
+  // Called right after the failing call, while the system still tells why.
+  void Fail() { Fail(LastSystemError().Code); }
+  void Fail(int error) {
+    if (!Failed) Error = error;
+    Failed = true;
+  }
 
   void Write(std::string_view record) {
     if (!Fd.Valid()) return;
@@ -180,11 +183,11 @@ struct OutputFiles::Stream {
 
   void WriteOut(std::string_view bytes) {
     if (!Staged) ChangedInPlace = true;
-    if (!Fd.WriteAll(bytes)) Failed = true;
+    if (!Fd.WriteAll(bytes)) Fail();
   }
 
   void Close() {
-    if (!Fd.Close()) Failed = true;
+    if (!Fd.Close()) Fail();
   }
 
   void Discard() {
@@ -198,7 +201,7 @@ struct OutputFiles::Stream {
   void FinishReplaced() {
     if (Staged) {
       FaultPoint("commit-replace");
-      if (!Failed && !SwapIn(TempPath, Target) && !RenameFile(TempPath, Target)) Failed = true;
+      if (!Failed && !SwapIn(TempPath, Target) && !RenameFile(TempPath, Target)) Fail();
       if (Failed) RemoveFile(TempPath);
       TempPath.clear();
     }
@@ -208,7 +211,6 @@ struct OutputFiles::Stream {
 
   void FinishAppended(std::vector<char>& buffer) {
     if (Staged) {
-      if (!AppendTarget.Valid()) Failed = true;
       if (!Failed) {
         const bool journaled = Journal && Journal->Begin();
         FaultPoint("journal-written");
@@ -218,9 +220,9 @@ struct OutputFiles::Stream {
         if (appended && journaled && !AppendTarget.Sync()) appended = false;
         FaultPoint("synced");
         if (journaled) Journal->End();
-        if (!appended) Failed = true;
+        if (!appended) Fail();
       }
-      if (!AppendTarget.Close()) Failed = true;
+      if (!AppendTarget.Close()) Fail();
     }
     Close();
   }
@@ -232,6 +234,7 @@ struct OutputFiles::Output {
   bool Enabled = false;
   bool Tried = false;
   bool ClearFailed = false;
+  int ClearError = 0;
   Stream* Target = nullptr;
   // For a replaced output without records: its entry, found by Prepare.
   EntryKey Entry;
@@ -276,7 +279,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
     return streams_.back().get();
   };
   if (!CanNameFile(path)) {
-    stream->Failed = true;
+    stream->Fail(static_cast<int>(std::errc::invalid_argument));
     return keep(std::move(stream));
   }
   stream->Entry = KeyOf(path);
@@ -291,7 +294,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   const bool regular = status && status->Kind == FileKind::kRegular;
   const bool link = status && status->Kind == FileKind::kLink;
   // An appended output is written through a link in any case, at the commit.
-  const bool through = link && mode == Mode::kReplace && WrittenThrough(path);
+  const bool through = link && mode == Mode::kReplace && IsWrittenThroughLink(path);
   const bool file =
       !status ? error.What == SystemError::Kind::kNotFound : regular || (link && !through);
   if (file && stream->Entry.Valid) {
@@ -311,7 +314,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   bool truncate = false;
   if (mode == Mode::kReplace && (regular || (link && !through)) && !RemoveFile(path)) {
     if (!regular) {
-      stream->Failed = true;
+      stream->Fail();
       return keep(std::move(stream));
     }
     truncate = true;
@@ -327,7 +330,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
   }
   const std::optional<FileStatus> opened = fd.Status();
   if (!opened) {
-    stream->Failed = true;
+    stream->Fail();
     return keep(std::move(stream));
   }
   for (const auto& existing : streams_) {
@@ -369,7 +372,12 @@ void OutputFiles::Keep(OutputId id, std::size_t size) {
 
 OutputFiles::Readiness OutputFiles::LockAppended(Stream& stream, const LockWait& wait) {
   const Readiness locked = OpenLocked(stream.Target, true, wait, waiting_, stream.AppendTarget);
-  if (locked != Readiness::kReady || !IsRegular(stream.AppendTarget)) return locked;
+  if (locked != Readiness::kReady) return locked;
+  if (!stream.AppendTarget.Valid()) {
+    stream.Fail();
+    return locked;
+  }
+  if (!IsRegular(stream.AppendTarget)) return locked;
   stream.Journal = std::make_unique<AppendJournal>(stream.Target);
   if (const std::optional<std::uint64_t> size = stream.Journal->Repair(stream.AppendTarget)) {
     repairs_.push_back(Repair{stream.Target, *size});
@@ -474,13 +482,16 @@ void OutputFiles::ClearUnwritten(Output& output) {
   const std::optional<FileStatus> status = StatusOf(output.Path, false);
   if (!IsFileOrLink(status)) return;
   // A link written through is not the run's to remove.
-  if (status->Kind == FileKind::kLink && WrittenThrough(output.Path)) return;
+  if (status->Kind == FileKind::kLink && IsWrittenThroughLink(output.Path)) return;
   if (RemoveFile(output.Path)) return;
   const File emptied =
       status->Kind == FileKind::kRegular
           ? OpenFile(output.Path, OpenMode{.Write = true, .Truncate = true, .FollowLinks = false})
           : File();
-  if (!emptied.Valid()) output.ClearFailed = true;
+  if (!emptied.Valid()) {
+    output.ClearFailed = true;
+    output.ClearError = LastSystemError().Code;
+  }
 }
 
 void OutputFiles::Apply() {
@@ -532,6 +543,18 @@ std::vector<std::string> OutputFiles::FailedPaths() const {
   for (const Output& output : outputs_) {
     if ((output.Tried && output.Target->Failed) || output.ClearFailed) {
       failed.push_back(output.Path);
+    }
+  }
+  return failed;
+}
+
+std::vector<OutputFiles::Failure> OutputFiles::Failures() const {
+  std::vector<Failure> failed;
+  for (const Output& output : outputs_) {
+    if (output.Tried && output.Target->Failed) {
+      failed.push_back({output.Path, output.Target->Error});
+    } else if (output.ClearFailed) {
+      failed.push_back({output.Path, output.ClearError});
     }
   }
   return failed;

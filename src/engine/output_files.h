@@ -89,6 +89,13 @@ class OutputFiles {
   // whose records did not all reach its path, or a replaced output that kept records of an
   // earlier run.
   std::vector<std::string> FailedPaths() const;
+  // The same outputs, each with the system's error number of its first failure (0 when the
+  // system gave none).
+  struct Failure {
+    std::string Path;
+    int Error = 0;
+  };
+  std::vector<Failure> Failures() const;
   // What Prepare cut back.
   const std::vector<Repair>& Repairs() const { return repairs_; }
   // The temporary files of killed runs that the commit removed, in the order found.

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "platform/posix_file.h"
@@ -81,7 +81,7 @@ FileStatus StatusFrom(const struct stat& st) {
 }
 
 std::string SystemError::Text() const {
-  return std::strerror(Code);
+  return std::generic_category().message(Code);
 }
 
 File::~File() {
@@ -125,7 +125,10 @@ bool File::WriteAll(std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;

@@ -31,6 +31,10 @@ struct SystemError {
   std::string Text() const;
 };
 
+// The failure of the last call to the system on this thread, for a caller that keeps the reason
+// of a call made through the floor that failed: asked right after it.
+SystemError LastSystemError();
+
 enum class FileKind {
   kRegular,
   kFolder,

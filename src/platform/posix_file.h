@@ -7,8 +7,6 @@
 
 namespace harvane {
 
-// The failure of the last call, from errno.
-SystemError LastSystemError();
 // Sets *error to the last call's failure, when error is given.
 void SetError(SystemError* error);
 // The open(2) flags of a mode.

@@ -247,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TLogList logFiles;
   StatusLineList status;
   try {
-    AssembleLogs(in, logFiles, status);
+    RunObserver observer;
+    AssembleLogs(in, nullptr, logFiles, status, observer);
   } catch (...) {
     HARVANE_FUZZ_CHECK(!"the run must not throw over any log");
   }
