@@ -95,6 +95,25 @@ void* operator new[](std::size_t size) {
   return ::operator new(size);
 }
 
+// Every form that the library may pair with the ones above is replaced too, so that each block is
+// taken and given back the same way (the address sanitizer checks it).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failAllocations) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+  return ::operator new(size, nothrow);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+
 void operator delete(void* block) noexcept {
   std::free(block);
 }
