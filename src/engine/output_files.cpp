@@ -449,7 +449,9 @@ OutputFiles::Readiness OutputFiles::Prepare(const LockWait& wait) {
   if (prepared_ || finished_) return Readiness::kReady;
   FaultPoint("commit-prepare");
   prepared_ = true;
-  copyBuffer_.resize(kCopyChunk);
+  for (const auto& stream : streams_) {
+    if (stream->Disposition == Mode::kAppend && stream->Staged) copyBuffer_.resize(kCopyChunk);
+  }
   for (const auto& stream : streams_)
     stream->Flush();
   for (Output& output : outputs_) {
