@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/log_discovery.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "support/socket_file.h"
 #include "support/temp_dir.h"
@@ -397,6 +399,30 @@ TEST(FindLogs, HostileTreesGiveTheirLogsAndNotesInTheOrderFound) {
   CheckTrees(cases, Search);
 }
 
+TEST(FindLogs, TemporaryFilesOfThisProgramAreNotedNeverListed) {
+  // Named like logs because the outputs they stand for are; whether a run still holds one tells
+  // a live run's from one left by a killed run.
+  TempDir dir;
+  const std::string root = dir / "src/";
+  WriteFile(root + "a.log", "a log");
+  WriteFile(root + ".HDR.LOG.harvane-tmp-OZRKSP", "killed run's header");
+  WriteFile(root + "sub/.HDR.LOG.harvane-tmp-Live01", "live run's header");
+  // Not this program's names: listed as logs like any other.
+  WriteFile(root + ".x.log.harvane-tmp-ABC", "short suffix");
+  WriteFile(root + "x.log.harvane-tmp-ABCDEF", "no leading dot");
+  const int held = ::open((root + "sub/.HDR.LOG.harvane-tmp-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Outcome outcome = Search(root);
+  ::close(held);
+  EXPECT_EQ(outcome, (Outcome{{{".X.LOG.HARVANE-TMP-ABC", root + ".x.log.harvane-tmp-ABC"},
+                               {"A.LOG", root + "a.log"},
+                               {"X.LOG.HARVANE-TMP-ABCDEF", root + "x.log.harvane-tmp-ABCDEF"}},
+                              {"Skipped (temporary file of an interrupted run): " + root +
+                                   ".HDR.LOG.harvane-tmp-OZRKSP",
+                               "Skipped (temporary file of a run in progress): " + root +
+                                   "sub/.HDR.LOG.harvane-tmp-Live01"}}));
+}
+
 TEST(FindLogs, ALinkToALogGivesTheIdentityOfTheFileItLeadsTo) {
   TempDir dir;
   const std::string root = dir / "src/";
@@ -651,14 +677,13 @@ TEST(FindLogs, PathsOfAnyLengthAreSearchedAndOpenedWhole) {
   EXPECT_GT(FileDateTime(deepest + "deep.log").Value, 0.0);
   EXPECT_EQ(FileDateTime(deepest + "fifo.log").Value, 0.0);
   EXPECT_EQ(FileDateTime(deepest + "absent.log").Value, 0.0);
-  const int fd = OpenRegularFile(deepest + "deep.log");
-  ASSERT_GE(fd, 0);
+  File file = OpenRegularFile(deepest + "deep.log");
+  ASSERT_TRUE(file.Valid());
   char bytes[16] = {};
-  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 7);
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 7);
   EXPECT_STREQ(bytes, "deepest");
-  ::close(fd);
-  EXPECT_EQ(OpenRegularFile(deepest + "fifo.log"), -1);
-  EXPECT_EQ(OpenRegularFile(deepest), -1);
+  EXPECT_FALSE(OpenRegularFile(deepest + "fifo.log").Valid());
+  EXPECT_FALSE(OpenRegularFile(deepest).Valid());
 }
 
 TEST(FindLogs, PathsBeyond260CharactersAreNotCut) {

@@ -484,9 +484,9 @@ TEST_F(AssembleLogsTest, DevicesAndLinksAtOutputPathsSurviveTheRun) {
   EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   EXPECT_TRUE(fs::is_character_file(device));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  // The link itself was an old output file: it gave way to the new soapbox file.
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/soapbox-link")));
-  EXPECT_EQ(Out("soapbox-link"), kContestSoapbox);
+  // A link to a device is written through, as the device itself is: the link stays.
+  EXPECT_TRUE(fs::is_symlink(out + "/soapbox-link"));
+  EXPECT_EQ(fs::read_symlink(out + "/soapbox-link"), "/dev/null");
 }
 
 TEST_F(AssembleLogsTest, EmptyOutputPathsWriteNothingAndTheirQsoLinesCountApart) {

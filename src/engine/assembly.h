@@ -38,6 +38,8 @@ struct RunInputs {
   std::string ErrorsPath;
   // The run report's CSV file, replaced with the other outputs; blank for none.
   std::string ReportPath;
+  // While another run appends to the errors file: true waits for it, false stops the run.
+  bool WaitForErrorsFile = true;
 };
 
 // Status lines kept in memory.

@@ -1,7 +1,5 @@
 #include "setup/run_checks.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -42,10 +40,9 @@ FileKey KeyOf(const std::string& path) {
   FileKey key;
   if (!CanNameFile(path)) return key;
   key.Usable = true;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (const std::optional<FileStatus> status = StatusOf(path, true)) {
     key.Exists = true;
-    key.Identity = {st.st_dev, st.st_ino};
+    key.Identity = status->Identity;
   }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
