@@ -5,15 +5,12 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -28,6 +25,7 @@
 #include "engine/log_discovery.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -76,16 +74,6 @@ std::time_t LocalSeconds(int year, int month, int day, int hour, int minute, int
   local.tm_sec = second;
   local.tm_isdst = -1;
   return std::mktime(&local);
-}
-
-void MakeSocket(const std::string& path, int& fd) {
-  fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 }
 
 // Runs the body with TZ set to a zone, then puts TZ back.
@@ -198,14 +186,12 @@ TEST(FindLogs, SpecialFilesNamedLikeLogsAreNeverListed) {
   const std::string root = dir / "src/";
   WriteFile(root + "real.log", "x");
   ASSERT_EQ(::mkfifo((root + "fifo.log").c_str(), 0600), 0);
-  int socketFd = -1;
-  MakeSocket(root + "sock.log", socketFd);
+  const testing::SocketFile socket(root + "sock.log");
   fs::create_symlink("/dev/zero", root + "zero.log");
   fs::create_symlink("/dev/null", root + "null.log");
   fs::create_symlink(root + "missing", root + "dangling.log");
   fs::create_symlink(root + "real.log", root + "link.log");
   EXPECT_EQ(Find(root), (Found{{"LINK.LOG", root + "link.log"}, {"REAL.LOG", root + "real.log"}}));
-  ::close(socketFd);
 }
 
 // The status lines the search's notes give, and the expected ones built from a path relative to

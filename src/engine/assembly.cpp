@@ -65,9 +65,7 @@ struct Extractors {
     for (const std::string& column : inputs.HeaderColumns)
       Header.AddColumn(column);
     Qso.SetErrorsPath(inputs.ErrorsPath);
-    Qso.SetPeriod1(inputs.Period1Start, inputs.Period1End);
-    Qso.SetPeriod2(inputs.Period2Start, inputs.Period2End);
-    Qso.SetPeriod3(inputs.Period3Start, inputs.Period3End);
+    Qso.SetPeriods(inputs.Periods);
     Qso.SetOverrunMinutes(inputs.OverrunMinutes);
   }
   TCabHeader Header;
