@@ -18,6 +18,7 @@
 #include "support/csv_reader.h"
 #include "support/run_program.h"
 #include "support/run_settings.h"
+#include "support/sample_log.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -25,38 +26,19 @@ extern char** environ;
 namespace harvane {
 namespace {
 
+using testing::kSampleLateQso;
+using testing::kSampleLog;
+using testing::kSampleQso1;
+using testing::kSampleQso2;
+using testing::kSampleQso3;
 using testing::Outcome;
 using testing::ReadFile;
+using testing::RunBatch;
 using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
-
-Outcome RunBatch(std::vector<std::string> args) {
-  args.insert(args.begin(), HARVANE_BATCH_EXE);
-  return RunProgram(std::move(args));
-}
-
-constexpr const char* kLog =
-    "START-OF-LOG: 3.0\r\n"
-    "CALLSIGN: G4ABC\r\n"
-    "CATEGORY-POWER: LOW\r\n"
-    "CATEGORY-ASSISTED: NON-ASSISTED\r\n"
-    "NAME: Alan Brown\r\n"
-    "EMAIL: alan@example.org\r\n"
-    "SOAPBOX: Great fun on 40\r\n"
-    "QSO: 7025 CW 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n"
-    "QSO: 3550 CW 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n"
-    "QSO: 3550 CW 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n"
-    "QSO: 7025 CW 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n"
-    "QSO: 5000 CW 2011-08-20 1205 G4ABC 599 005 G3XYZ 599 021\r\n"
-    "END-OF-LOG:\r\n";
-
-const std::string kQso1 = "40 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n";
-const std::string kQso2 = "80 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n";
-const std::string kQso3 = "80 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n";
-const std::string kLate = "40 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n";
 
 const std::string kSeparateAdvisory =
     "Each period's QSOs will be written to a separate file -- Ok?\n";
@@ -65,7 +47,7 @@ const std::string kSeparateAdvisory =
 class BatchCommandTest : public ::testing::Test {
  protected:
   BatchCommandTest() {
-    WriteFile(dir / "logs/g4abc.log", kLog);
+    WriteFile(dir / "logs/g4abc.log", kSampleLog);
     fs::create_directories(dir / "out");
     settings.Set("WANTS_DEFAULT_PERIODS", "YES");
   }
@@ -80,13 +62,10 @@ class BatchCommandTest : public ::testing::Test {
 
   std::string Out(const char* name) const { return ReadFile(dir / ("out/" + std::string(name))); }
 
-  // The totals of a run over kLog in the default mode, and the four closing lines.
+  // The totals of a run over kSampleLog in the default mode, and the four closing lines.
   std::string ClosingLines(const std::string& errorsPath) const {
-    return "Logs: 1 read, 0 could not be opened, 0 skipped\n"
-           "QSO lines: 5 read, 3 in processed periods, 0 in other periods, 2 errors (1 not in any "
-           "period, 0 incomplete, 1 out of band, 0 invalid date or time)\n"
-           " \n \nQSO Errors are written to the following file\n" +
-           errorsPath + "\n";
+    return "Logs: 1 read, 0 could not be opened, 0 skipped\n" + testing::kSampleQsoTotals +
+           "\n \n \nQSO Errors are written to the following file\n" + errorsPath + "\n";
   }
 
   TempDir dir;
@@ -136,9 +115,9 @@ TEST_F(BatchCommandTest, RunWritesEveryOutputAndPrintsTheStatusLines) {
   EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
   EXPECT_EQ(outcome.Out, "Processing: G4ABC.LOG\n" + ClosingLines(dir / "errors.txt"));
   EXPECT_EQ(outcome.Err, kSeparateAdvisory);
-  EXPECT_EQ(Out("qso1.txt"), kQso1);
-  EXPECT_EQ(Out("qso2.txt"), kQso2);
-  EXPECT_EQ(Out("qso3.txt"), kQso3);
+  EXPECT_EQ(Out("qso1.txt"), kSampleQso1);
+  EXPECT_EQ(Out("qso2.txt"), kSampleQso2);
+  EXPECT_EQ(Out("qso3.txt"), kSampleQso3);
   EXPECT_NE(Out("header.txt").find("G4ABC"), std::string::npos);
   EXPECT_NE(Out("soapbox.txt").find("Great fun on 40"), std::string::npos);
   const std::string errors = ReadFile(dir / "errors.txt");
@@ -160,7 +139,7 @@ TEST_F(BatchCommandTest, QuestionsAreAnsweredYesAndShownOnStandardError) {
             "NOTE:Header information will not be captured -- Ok?\n"
             "NOTE:Soapbox information will not be captured -- Ok?\n"
             "Period 2 QSOs will be written to a file, others will be discarded -- Ok?\n");
-  EXPECT_EQ(Out("qso2.txt"), kQso2);
+  EXPECT_EQ(Out("qso2.txt"), kSampleQso2);
   EXPECT_EQ(Out("qso1.txt"), "old\r\n");
   EXPECT_FALSE(fs::exists(dir / "out/header.txt"));
 }
@@ -252,13 +231,13 @@ TEST_F(BatchCommandTest, OverrunSettingsWidenThePeriods) {
   const Outcome outcome =
       RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 0);
-  EXPECT_EQ(Out("qso1.txt"), kQso1 + kLate);
+  EXPECT_EQ(Out("qso1.txt"), kSampleQso1 + kSampleLateQso);
   EXPECT_EQ(ReadFile(dir / "errors.txt").find("ERROR: time is not in any period"),
             std::string::npos);
 
   Set("ALLOW_OVERRUN", "NO");
   RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
-  EXPECT_EQ(Out("qso1.txt"), kQso1);
+  EXPECT_EQ(Out("qso1.txt"), kSampleQso1);
 }
 
 TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
@@ -281,7 +260,7 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
             "Processing: G4ABC.LOG\n" + ClosingLines(dir / "bin/OstrelLogProcErrors.txt"));
   EXPECT_NE(ReadFile(dir / "bin/OstrelLogProcErrors.txt").find("ERROR: frequency out of band"),
             std::string::npos);
-  EXPECT_EQ(Out("qso3.txt"), kQso3);
+  EXPECT_EQ(Out("qso3.txt"), kSampleQso3);
   EXPECT_EQ(ReadFile(settings), before);
 }
 
@@ -294,8 +273,8 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
   };
   const std::vector<Case> cases = {
       {"a clean run", [] {}, 0, "Processing: G4ABC.LOG\n"},
-      {"a skipped log is no trouble", [this] { WriteFile(dir / "logs/sub/G4ABC.LOG", kLog); }, 0,
-       "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
+      {"a skipped log is no trouble", [this] { WriteFile(dir / "logs/sub/G4ABC.LOG", kSampleLog); },
+       0, "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
       {"an output that cannot be written", [this] { Set("QSO_OUT_FILE2", "/dev/full"); }, 3,
        "Could not write: /dev/full: No space left on device\n"},
       {"the periods in the wrong year",
@@ -313,7 +292,7 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunSettings saved = settings;
-    WriteFile(dir / "logs/g4abc.log", kLog);
+    WriteFile(dir / "logs/g4abc.log", kSampleLog);
     fs::remove_all(dir / "logs/sub");
     c.arrange();
     const Outcome outcome =
@@ -511,7 +490,7 @@ TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched
     EXPECT_EQ(outcome.Exit, 2);
     EXPECT_EQ(outcome.Out, "");
     EXPECT_EQ(outcome.Err, c.Refusal + "\n");
-    EXPECT_EQ(ReadFile(dir / "logs/g4abc.log"), kLog);
+    EXPECT_EQ(ReadFile(dir / "logs/g4abc.log"), kSampleLog);
     EXPECT_EQ(ReadFile(dir / "errors.txt"), "earlier records\r\n");
     EXPECT_EQ(ReadFile(dir / "out/header.txt"), "old header\r\n");
     EXPECT_EQ(ReadFile(settingsPath), settings.Text());

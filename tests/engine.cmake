@@ -1,4 +1,5 @@
 # The assembly engine and the platform services under it.
+add_unit_test(platform_files_test SOURCES platform_files_test.cpp LIBS harvane_platform)
 add_unit_test(engine_text_test SOURCES engine_text_test.cpp LIBS harvane_engine)
 add_unit_test(engine_dates_test SOURCES engine_dates_test.cpp LIBS harvane_engine)
 add_unit_test(engine_reader_test SOURCES engine_reader_test.cpp LIBS harvane_engine)

@@ -10,6 +10,7 @@
 #include "contest_sim.h"
 #include "engine/assembly.h"
 #include "engine/date_conversion.h"
+#include "support/contest.h"
 #include "support/csv_reader.h"
 #include "support/temp_dir.h"
 
@@ -54,12 +55,7 @@ class CrossCheckRunTest : public ::testing::Test {
     in.QsoOutFile1 = out + "/p1.txt";
     in.QsoOutFile2 = out + "/p2.txt";
     in.QsoOutFile3 = out + "/p3.txt";
-    in.Period1Start = PeriodDateTime("20-Aug-2011", "1200");
-    in.Period1End = PeriodDateTime("20-Aug-2011", "1559");
-    in.Period2Start = PeriodDateTime("20-Aug-2011", "2000");
-    in.Period2End = PeriodDateTime("20-Aug-2011", "2359");
-    in.Period3Start = PeriodDateTime("21-Aug-2011", "0400");
-    in.Period3End = PeriodDateTime("21-Aug-2011", "0759");
+    in.Periods = testing::ContestPeriods();
     in.ErrorsPath = dir / "errors.txt";
     in.CrossCheck = true;
     in.CrossCheckPath = out + "/xcheck.csv";
@@ -234,11 +230,9 @@ void CheckSimulatedContest(const bench::ContestSpec& spec) {
   in.QsoOutFile1 = dir / "qso.txt";
   in.SeparateFiles = false;
   in.ErrorsPath = dir / "errors.txt";
-  TDateTime* const limits[6] = {&in.Period1Start, &in.Period1End,   &in.Period2Start,
-                                &in.Period2End,   &in.Period3Start, &in.Period3End};
-  for (int p = 0; p < 3; ++p) {
-    *limits[2 * p] = PeriodDateTime(bench::kPeriodDates[p], bench::kPeriodStarts[p]);
-    *limits[2 * p + 1] = PeriodDateTime(bench::kPeriodDates[p], bench::kPeriodEnds[p]);
+  for (std::size_t p = 0; p < kPeriodCount; ++p) {
+    in.Periods[p] = {PeriodDateTime(bench::kPeriodDates[p], bench::kPeriodStarts[p]),
+                     PeriodDateTime(bench::kPeriodDates[p], bench::kPeriodEnds[p])};
   }
   in.CrossCheck = true;
   in.CrossCheckMinutes = spec.WindowMinutes;

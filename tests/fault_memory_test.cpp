@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
 
 namespace {
 

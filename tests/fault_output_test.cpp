@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 
-#include "fault_fixture.h"
 #include "platform/text.h"
+#include "support/fault_fixture.h"
 
 namespace harvane::fault {
 namespace {

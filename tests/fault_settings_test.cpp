@@ -26,6 +26,7 @@ using namespace std::string_literals;
 using testing::CallAndNameSettings;
 using testing::Outcome;
 using testing::ReadFile;
+using testing::RunBatch;
 using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
@@ -54,11 +55,6 @@ struct Startup {
   SettingsLoadResult Load(const std::string& path) { return LoadSettings(path, controls); }
   std::string Value(SettingKey key) const { return SettingValue(controls, DefinitionOf(key)); }
 };
-
-Outcome RunBatch(std::vector<std::string> args) {
-  args.insert(args.begin(), HARVANE_BATCH_EXE);
-  return RunProgram(std::move(args));
-}
 
 constexpr const char* kLog =
     "CALLSIGN: G4AAA\r\n"

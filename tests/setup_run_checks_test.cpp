@@ -54,15 +54,22 @@ TDateTime At(int year, int month, int day, int hour, int minute) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);
 }
 
+// The start-up controls of 2011 reading source and writing header.txt, soapbox.txt and q1.txt to
+// q3.txt in out: a set-up the checks let run.
+FormState ContestState(const std::string& source, const std::string& out) {
+  FormState state = StartupFormState(2011);
+  state.ebSourceDir = source;
+  state.ebHeaderWriteTo = out + "/header.txt";
+  state.ebSoapboxWriteTo = out + "/soapbox.txt";
+  state.ebQsoWriteTo = out + "/q1.txt";
+  state.ebQsoWriteTo2 = out + "/q2.txt";
+  state.ebQsoWriteTo3 = out + "/q3.txt";
+  return state;
+}
+
 class RunChecksTest : public ::testing::Test {
  protected:
-  RunChecksTest() : state(StartupFormState(2011)) {
-    state.ebSourceDir = dir.Path().string();
-    state.ebHeaderWriteTo = dir / "header.txt";
-    state.ebSoapboxWriteTo = dir / "soapbox.txt";
-    state.ebQsoWriteTo = dir / "q1.txt";
-    state.ebQsoWriteTo2 = dir / "q2.txt";
-    state.ebQsoWriteTo3 = dir / "q3.txt";
+  RunChecksTest() : state(ContestState(dir.Path().string(), dir.Path().string())) {
     // The window makes the errors file's folder at start-up.
     std::filesystem::create_directories(dir / "app");
   }
@@ -79,12 +86,12 @@ TEST_F(RunChecksTest, DefaultPeriodsPassAndTheLimitsAreStored) {
   ScriptedPrompts prompts;
   EXPECT_TRUE(Validate(prompts));
   EXPECT_EQ(prompts.Events, (std::vector<std::string>{kSeparateAdvisory}));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period1End, At(2011, 8, 20, 15, 59));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, At(2011, 8, 20, 23, 59));
-  EXPECT_EQ(limits.Period3Start, At(2011, 8, 21, 4, 0));
-  EXPECT_EQ(limits.Period3End, At(2011, 8, 21, 7, 59));
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[0].End, At(2011, 8, 20, 15, 59));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, At(2011, 8, 20, 23, 59));
+  EXPECT_EQ(limits[2].Start, At(2011, 8, 21, 4, 0));
+  EXPECT_EQ(limits[2].End, At(2011, 8, 21, 7, 59));
 }
 
 TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
@@ -93,7 +100,7 @@ TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
     state.ebSourceDir = dir.Path().string();
     ScriptedPrompts prompts;
     EXPECT_TRUE(Validate(prompts)) << year;
-    EXPECT_EQ(DecodeDate(limits.Period3End).Year, year);
+    EXPECT_EQ(DecodeDate(limits[2].End).Year, year);
   }
 }
 
@@ -185,7 +192,7 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
     state = StartupFormState(2011);
     state.ebSourceDir = dir.Path().string();
     state.*c.Field = c.Date;
-    limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+    limits.fill(Period{untouched, untouched});
     ScriptedPrompts prompts;
     EXPECT_FALSE(Validate(prompts)) << c.Expected;
     EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected}));
@@ -195,13 +202,13 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
   state = StartupFormState(2011);
   state.ebSourceDir = dir.Path().string();
   state.ebPeriod2EndDate = "2011-08-20";
-  limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+  limits.fill(Period{untouched, untouched});
   ScriptedPrompts prompts;
   EXPECT_FALSE(Validate(prompts));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, untouched);
-  EXPECT_EQ(limits.Period3Start, untouched);
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, untouched);
+  EXPECT_EQ(limits[2].Start, untouched);
 }
 
 TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
@@ -220,7 +227,7 @@ TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
     ScriptedPrompts prompts;
     EXPECT_EQ(Validate(prompts), converts) << '"' << date << '"';
     if (converts) {
-      EXPECT_EQ(limits.Period1Start, expected) << date;
+      EXPECT_EQ(limits[0].Start, expected) << date;
     }
   }
   for (const char* date : {"20-Aug-2011", "20-aug-2011", "20-AUG-2011"}) {
@@ -307,13 +314,7 @@ class OutputPathCheckTest : public RunChecksTest {
   }
 
   void Reset() {
-    state = StartupFormState(2011);
-    state.ebSourceDir = dir / "logs";
-    state.ebHeaderWriteTo = dir / "out/header.txt";
-    state.ebSoapboxWriteTo = dir / "out/soapbox.txt";
-    state.ebQsoWriteTo = dir / "out/q1.txt";
-    state.ebQsoWriteTo2 = dir / "out/q2.txt";
-    state.ebQsoWriteTo3 = dir / "out/q3.txt";
+    state = ContestState(dir / "logs", dir / "out");
     files = RunFiles{dir / "app/OstrelLogProcess.rst", dir / "app/OstrelLogProcErrors.txt"};
   }
 };
@@ -545,13 +546,7 @@ TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQ
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/old.txt"; }, ""},
   };
   for (const Case& c : cases) {
-    state = StartupFormState(2011);
-    state.ebSourceDir = d;
-    state.ebHeaderWriteTo = d + "/header.txt";
-    state.ebSoapboxWriteTo = d + "/soapbox.txt";
-    state.ebQsoWriteTo = d + "/q1.txt";
-    state.ebQsoWriteTo2 = d + "/q2.txt";
-    state.ebQsoWriteTo3 = d + "/q3.txt";
+    state = ContestState(d, d);
     files = RunFiles{d + "/app/OstrelLogProcess.rst", d + "/app/OstrelLogProcErrors.txt"};
     c.Change(state, files);
     const std::vector<std::string> before = Contents(dir.Path());
@@ -723,8 +718,8 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   s.ckbIncludeMode = true;
   s.ckbWantsPeriods = false;
   s.ckbConvertKHz = false;
-  const PeriodLimits limits{TDateTime(1), TDateTime(2), TDateTime(3),
-                            TDateTime(4), TDateTime(5), TDateTime(6)};
+  const PeriodLimits limits{
+      {{TDateTime(1), TDateTime(2)}, {TDateTime(3), TDateTime(4)}, {TDateTime(5), TDateTime(6)}}};
 
   const RunInputs in = MakeRunInputs(s, limits, "/app/errors.txt");
   EXPECT_EQ(in.SourceDir, " /logs ");
@@ -744,12 +739,12 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   EXPECT_TRUE(in.IncludeMode);
   EXPECT_FALSE(in.SeparateFiles);
   EXPECT_FALSE(in.ConvertKHz);
-  EXPECT_EQ(in.Period1Start, TDateTime(1));
-  EXPECT_EQ(in.Period1End, TDateTime(2));
-  EXPECT_EQ(in.Period2Start, TDateTime(3));
-  EXPECT_EQ(in.Period2End, TDateTime(4));
-  EXPECT_EQ(in.Period3Start, TDateTime(5));
-  EXPECT_EQ(in.Period3End, TDateTime(6));
+  EXPECT_EQ(in.Periods[0].Start, TDateTime(1));
+  EXPECT_EQ(in.Periods[0].End, TDateTime(2));
+  EXPECT_EQ(in.Periods[1].Start, TDateTime(3));
+  EXPECT_EQ(in.Periods[1].End, TDateTime(4));
+  EXPECT_EQ(in.Periods[2].Start, TDateTime(5));
+  EXPECT_EQ(in.Periods[2].End, TDateTime(6));
   EXPECT_EQ(in.OverrunMinutes, 0);
   EXPECT_EQ(in.ErrorsPath, "/app/errors.txt");
   EXPECT_FALSE(in.BandDesignators);

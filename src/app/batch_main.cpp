@@ -1,9 +1,5 @@
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -16,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/run_checks.h"
@@ -34,27 +31,6 @@ constexpr int kExitRefused = 2;
 // The run failed: a log could not be opened or read, an output could not be written, no log was
 // found, no QSO line read is in a processed period, or the status lines could not all be printed.
 constexpr int kExitTrouble = 3;
-// A run stopped by a signal exits with 128 and the signal's number, as a shell reports it.
-constexpr int kExitSignalBase = 128;
-
-// The first of SIGHUP, SIGINT and SIGTERM received, 0 before any; the run stops after its log.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
-}
-
-// A stop signal lets the run finish its log and leave every output as it was; a second one ends
-// the process at once. A closed standard output only ends the printing, never the run.
-void InstallSignalHandlers() {
-  std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-    ::sigaction(signal, &action, nullptr);
-}
 
 constexpr std::string_view kUsage =
     "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n";
@@ -74,6 +50,8 @@ constexpr std::string_view kHelp =
     "                       cross-check the logs against each other and write the report\n"
     "                       to FILE as CSV, whatever the settings say\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
+    "      --no-wait        when another run is adding to the errors file, stop at once\n"
+    "                       instead of waiting for it (exit status 3)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end of the options\n"
@@ -96,9 +74,11 @@ constexpr std::string_view kHelp =
     "       (nothing was touched)\n"
     "  3    the run failed: something could not be opened, searched, read or written,\n"
     "       no log was found (no output file was replaced), none of the QSO lines read is\n"
-    "       in a processed period, or the status lines could not be printed\n"
+    "       in a processed period, or the status lines could not be printed; or, with\n"
+    "       --no-wait, another run was adding to the errors file (nothing was replaced)\n"
     "  129, 130, 143\n"
-    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced)\n";
+    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced, except\n"
+    "       those the last line names as written in place)\n";
 
 void Print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -136,7 +116,7 @@ class BatchPrompts : public RunPrompts {
 // is printed and at the end, so that it never mixes with them.
 class TerminalProgress {
  public:
-  TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : enabled_(StandardErrorIsTerminal()) {}
   ~TerminalProgress() { Erase(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -181,7 +161,7 @@ class PrintedStatusLines : public StatusLines, public RunObserver {
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
   void CrossChecking() override { progress_.Show("Cross-checking"); }
-  bool StopRequested() override { return stopSignal != 0; }
+  bool StopRequested() override { return StopSignal() != 0; }
   bool Failed() const { return failed_; }
 
  private:
@@ -197,6 +177,7 @@ struct Options {
   bool Help = false;
   bool Version = false;
   bool Quiet = false;
+  bool NoWait = false;
 };
 
 // GNU-style options: bundled short flags (-qV), -sFILE and -s FILE, --name=FILE and --name FILE,
@@ -214,6 +195,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
     if (name == "h" || name == "help") return &options.Help;
     if (name == "V" || name == "version") return &options.Version;
     if (name == "q" || name == "quiet") return &options.Quiet;
+    if (name == "no-wait") return &options.NoWait;
     return nullptr;
   };
   bool optionsEnded = false;
@@ -340,8 +322,20 @@ int Run(int argc, char** argv) {
   PrintedStatusLines status;
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
   inputs.ReportPath = reportPath;
+  inputs.WaitForErrorsFile = !options.NoWait;
   const RunOutcome outcome = AssembleLogs(inputs, &listed, logFiles, status, status);
-  if (outcome.End == RunEnd::kStopped) return kExitSignalBase + stopSignal;
+  if (outcome.End == RunEnd::kStopped) {
+    switch (outcome.Why) {
+      case RunOutcome::StopReason::kOutOfMemory:
+        return kExitFailure;
+      case RunOutcome::StopReason::kErrorsFileInUse:
+        return kExitTrouble;
+      case RunOutcome::StopReason::kRequested:
+        break;
+    }
+    // A run stopped by a signal exits as a shell reports the signal.
+    return ExitStatusForSignal(StopSignal());
+  }
   return outcome.End == RunEnd::kFailed || status.Failed() ? kExitTrouble : kExitRun;
 }
 
@@ -349,7 +343,9 @@ int Run(int argc, char** argv) {
 }  // namespace harvane
 
 int main(int argc, char** argv) {
-  harvane::InstallSignalHandlers();
+  // A stop signal lets the run finish its log and leave every output as it was; a second one ends
+  // the process at once. A closed standard output only ends the printing, never the run.
+  harvane::InstallStopSignals();
   try {
     return harvane::Run(argc, argv);
   } catch (const std::exception& error) {

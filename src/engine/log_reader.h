@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace harvane {
 
 // Carriage returns are dropped, byte 26 ends the file, and each piece ends after a line feed or
@@ -31,7 +33,7 @@ class LogReader {
   bool Refill();
   bool SpillPiece(std::string_view& piece);
 
-  int fd_ = -1;
+  File file_;
   bool ended_ = false;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;

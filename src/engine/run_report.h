@@ -94,11 +94,21 @@ struct RunTotals {
 
 // How a run ended: kFailed when a "Could not ..." line was printed, no log was found, or QSO lines
 // were read of which none is in a processed period; kDoneWithWarnings when a "Warning: " line was
-// printed; kStopped on request, with no output file replaced and no error record kept.
+// printed; kStopped before the commit, with no output file replaced and no error record kept,
+// except in the outputs written straight to their path, which are incomplete.
 enum class RunEnd { kDone, kDoneWithWarnings, kFailed, kStopped };
 
 struct RunOutcome {
   RunEnd End = RunEnd::kDone;
+  // Why a stopped run stopped.
+  enum class StopReason {
+    kRequested,
+    kOutOfMemory,
+    kErrorsFileInUse,  // another run appended to the errors file, and the run was not to wait
+  };
+  StopReason Why = StopReason::kRequested;
+  // The outputs a stopped run had written straight to their path.
+  std::vector<std::string> IncompleteOutputs;
   // "Warning: " lines printed.
   std::size_t Warnings = 0;
   // One status line per failure, as printed: "Could not write: PATH: REASON", "Could not open:
@@ -184,8 +194,10 @@ class RunReport {
   // asked of the system here.
   void SetNotes(std::vector<SearchNote> notes);
 
-  // The run was stopped: "Stopped: no output file was replaced".
-  RunOutcome ReportStop();
+  // The run was stopped before its commit: "Stopped: no output file was replaced", or the outputs
+  // it wrote straight to their path, which are incomplete now; after the reason, when it is not a
+  // request.
+  RunOutcome ReportStop(RunOutcome::StopReason why, std::vector<std::string> incomplete);
   // The run listed no log: the notes, "No logs found under ..." and "No output file was replaced".
   RunOutcome ReportNoLogs(std::string_view pattern);
   // The cross-check is done: each listed log's figures, in the order the logs were begun, go to
@@ -193,9 +205,10 @@ class RunReport {
   void ReportCrossCheck(const CrossCheck& check);
   // The listed log begun last, as far as it is reported.
   const LogReport& Current() const { return current_; }
-  // The run completed: the notes, the outputs that could not be written, the totals and the
-  // closing lines.
-  RunOutcome ReportRun(const std::vector<OutputFiles::Failure>& unwritten,
+  // The run completed: the notes, the temporary files of killed runs that it removed, the outputs
+  // that could not be written, the totals and the closing lines.
+  RunOutcome ReportRun(const std::vector<std::string>& removedTemporaries,
+                       const std::vector<OutputFiles::Failure>& unwritten,
                        std::string_view errorsPath);
 
   // The rows reported so far (kept after KeepRows), then those of the notes not yet reported.
@@ -238,6 +251,10 @@ void AppendTextCell(std::string& csv, std::string_view text);
 
 // The totals lines of a run.
 std::vector<std::string> TotalsLines(const RunTotals& totals);
+
+// The last line of a run stopped before its commit: why, when it was not asked to, and the
+// outputs written straight to their path, or that none was replaced.
+std::string StopLine(RunOutcome::StopReason why, const std::vector<std::string>& incomplete);
 
 // The report of a run as CSV (RFC 4180, UTF-8, a header row, one row per report, lines ended by
 // CR LF): the bytes the batch command's --report file and the window's "Save report..." hold.

@@ -1,7 +1,6 @@
 #include "setup/run_checks.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -41,10 +40,9 @@ FileKey KeyOf(const std::string& path) {
   FileKey key;
   if (!CanNameFile(path)) return key;
   key.Usable = true;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (const std::optional<FileStatus> status = StatusOf(path, true)) {
     key.Exists = true;
-    key.Identity = {st.st_dev, st.st_ino};
+    key.Identity = status->Identity;
   }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -207,13 +205,13 @@ std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t l
 
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts) {
-  constexpr TDateTime PeriodLimits::*kLimits[kPeriodFieldCount] = {
-      &PeriodLimits::Period1Start, &PeriodLimits::Period1End,   &PeriodLimits::Period2Start,
-      &PeriodLimits::Period2End,   &PeriodLimits::Period3Start, &PeriodLimits::Period3End};
+  static_assert(kPeriodFieldCount == 2 * kPeriodCount, "a start and an end field per period");
   for (std::size_t i = 0; i < kPeriodFieldCount; ++i) {
     const std::string& date = state.*kPeriodDateFields[i];
+    Period& period = limits[i / 2];
+    TDateTime& limit = i % 2 == 0 ? period.Start : period.End;
     try {
-      limits.*kLimits[i] = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
+      limit = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
     } catch (const EConvertError&) {
       prompts.ShowError(std::string("ERROR: ") + kPeriodFieldNames[i] + " date '" + date +
                         "' is not a date like 20-Aug-2011");
@@ -221,14 +219,16 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     }
   }
 
-  if (!(limits.Period1End > limits.Period1Start) || !(limits.Period2End > limits.Period2Start) ||
-      !(limits.Period3End > limits.Period3Start)) {
+  if (!std::all_of(limits.begin(), limits.end(),
+                   [](const Period& period) { return period.End > period.Start; })) {
     prompts.ShowMessage("ERROR: Period end time must be after its start time");
     return false;
   }
-  if (!(limits.Period2Start > limits.Period1End) || !(limits.Period3Start > limits.Period2End)) {
-    prompts.ShowMessage("ERROR: Period 3 must follow Period 2 must follow Period 1");
-    return false;
+  for (std::size_t k = 1; k < kPeriodCount; ++k) {
+    if (!(limits[k].Start > limits[k - 1].End)) {
+      prompts.ShowMessage("ERROR: Period 3 must follow Period 2 must follow Period 1");
+      return false;
+    }
   }
 
   // An empty source directory would search the whole file system, and a missing selection would
@@ -288,11 +288,9 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   RunInputs inputs;
   inputs.SourceDir = state.ebSourceDir;
   inputs.Extension = state.ebExt;
-  inputs.HeaderColumns[0] = state.cbHeader1.SelectedText();
-  inputs.HeaderColumns[1] = state.cbHeader2.SelectedText();
-  inputs.HeaderColumns[2] = state.cbHeader3.SelectedText();
-  inputs.HeaderColumns[3] = state.cbHeader4.SelectedText();
-  inputs.HeaderColumns[4] = state.cbHeader5.SelectedText();
+  static_assert(kHeaderColumnLists.size() == kHeaderColumnCount);
+  for (std::size_t i = 0; i < kHeaderColumnCount; ++i)
+    inputs.HeaderColumns[i] = (state.*kHeaderColumnLists[i]).SelectedText();
   inputs.SeparatorName = state.rgSeparator.SelectedText();
   inputs.HeaderOutFile = state.ebHeaderWriteTo;
   inputs.SoapboxOutFile = state.ebSoapboxWriteTo;
@@ -303,12 +301,7 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   inputs.IncludeMode = state.ckbIncludeMode;
   inputs.SeparateFiles = state.ckbWantsPeriods;
   inputs.ConvertKHz = state.ckbConvertKHz;
-  inputs.Period1Start = limits.Period1Start;
-  inputs.Period1End = limits.Period1End;
-  inputs.Period2Start = limits.Period2Start;
-  inputs.Period2End = limits.Period2End;
-  inputs.Period3Start = limits.Period3Start;
-  inputs.Period3End = limits.Period3End;
+  inputs.Periods = limits;
   inputs.OverrunMinutes = state.ckbAllowTime ? ItemNumber(state.cbAllowTime) : 0;
   inputs.ErrorsPath = errorsPath;
   inputs.BandDesignators = state.ckbBandDesignators;

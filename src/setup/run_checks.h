@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "platform/datetime.h"
+#include "engine/period.h"
 #include "setup/form_state.h"
 
 namespace harvane {
@@ -24,11 +24,6 @@ class RunPrompts {
   virtual void ShowError(std::string_view text) { ShowMessage(text); }
   // A question with Yes and No buttons; true for Yes.
   virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
-};
-
-// The six period limits of a run.
-struct PeriodLimits {
-  TDateTime Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End;
 };
 
 // Messages are composed within this many characters.
