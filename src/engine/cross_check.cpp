@@ -61,6 +61,12 @@ void PutLength(std::string& key, std::size_t size) {
 
 constexpr std::int64_t kMinutesPerDay = 24 * 60;
 
+// A slot for a number key: its bits spread over the low ones.
+std::size_t MixKey(std::uint64_t key) {
+  key *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(key ^ (key >> 29));
+}
+
 // yyyy-mm-dd of a day counted from 1899-12-30.
 std::string DayText(std::int64_t day) {
   const DateParts date = DecodeDate(TDateTime(static_cast<double>(day)));
@@ -69,14 +75,13 @@ std::string DayText(std::int64_t day) {
   return text;
 }
 
-// The parts of an unusual stamp's key: a 1, then date and time, each after a two-byte length,
-// then the mode's id.
+// The parts of an unusual stamp's key: date and time, each after a two-byte length, then the
+// mode's id.
 struct StampParts {
   std::string_view Date, Time;
 };
 
 StampParts SplitStampKey(std::string_view key) {
-  key.remove_prefix(1);
   const auto take = [&key]() {
     const std::size_t size = static_cast<unsigned char>(key[0]) |
                              static_cast<std::size_t>(static_cast<unsigned char>(key[1])) << 8;
@@ -217,36 +222,59 @@ bool CrossCheck::UsualDateTime(const XcQsoLine& qso) {
 std::uint32_t CrossCheck::InternStamp(const XcQsoLine& qso) {
   if (lastMode_ == TextPool::kNone || modes_.Text(lastMode_) != qso.Mode) {
     lastMode_ = modes_.Intern(qso.Mode);
+    lastUsual_ = 0;
   }
-  // A usual stamp's key: 0, then the minute and the mode's id, 8 bytes. Any other begins with 1.
-  const bool usual = lastMode_ < (1u << 16) && UsualDateTime(qso);
-  stampKey_.clear();
-  if (usual) {
-    const std::uint64_t value = static_cast<std::uint64_t>(qso.Minute) << 16 | lastMode_;
-    for (int shift = 56; shift >= 0; shift -= 8)
-      stampKey_.push_back(static_cast<char>((value >> shift) & 0xFF));
-  } else {
-    stampKey_.push_back('\1');
+  if (lastMode_ >= (1u << 16) || !UsualDateTime(qso)) return NewStamp(qso, false);
+  // A usual stamp is found by a number: the minute and the mode's id.
+  const std::uint64_t key = (static_cast<std::uint64_t>(qso.Minute) << 16 | lastMode_) + 1;
+  if (key == lastUsual_) return lastStamp_;
+  if (2 * (usualCount_ + 1) > usualStamps_.size()) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> old(
+        std::max<std::size_t>(64, 2 * usualStamps_.size()));
+    old.swap(usualStamps_);
+    for (const auto& entry : old) {
+      if (entry.first == 0) continue;
+      std::size_t slot = MixKey(entry.first);
+      for (slot &= usualStamps_.size() - 1; usualStamps_[slot].first != 0;)
+        slot = (slot + 1) & (usualStamps_.size() - 1);
+      usualStamps_[slot] = entry;
+    }
+  }
+  const std::size_t mask = usualStamps_.size() - 1;
+  std::size_t slot = MixKey(key) & mask;
+  while (usualStamps_[slot].first != 0 && usualStamps_[slot].first != key)
+    slot = (slot + 1) & mask;
+  if (usualStamps_[slot].first == 0) {
+    usualStamps_[slot] = {key, NewStamp(qso, true)};
+    ++usualCount_;
+  }
+  lastUsual_ = key;
+  lastStamp_ = usualStamps_[slot].second;
+  return lastStamp_;
+}
+
+// A stamp not met before, or any unusual one: an unusual stamp's key holds its texts.
+std::uint32_t CrossCheck::NewStamp(const XcQsoLine& qso, bool usual) {
+  TextPool::Id key = TextPool::kNone;
+  if (!usual) {
+    lastUsual_ = 0;
+    stampKey_.clear();
     PutLength(stampKey_, qso.Date.size());
     stampKey_.append(qso.Date);
     PutLength(stampKey_, qso.Time.size());
     stampKey_.append(qso.Time);
     for (int shift = 24; shift >= 0; shift -= 8)
       stampKey_.push_back(static_cast<char>((lastMode_ >> shift) & 0xFF));
+    const std::size_t before = stampKeys_.Count();
+    key = stampKeys_.Intern(stampKey_);
+    if (stampKeys_.Count() == before) return stampOfKey_[key];
   }
-  if (lastStamp_ != 0xFFFFFFFFu && stampKeys_.Text(stamps_[lastStamp_].Key) == stampKey_) {
-    return lastStamp_;
-  }
-  const std::size_t before = stampKeys_.Count();
-  const TextPool::Id key = stampKeys_.Intern(stampKey_);
   assert(stamps_.size() < kStampMask && "a stamp's id fits in 29 bits");
-  if (stampKeys_.Count() != before) {
-    stampOfKey_.push_back(static_cast<std::uint32_t>(stamps_.size()));
-    stamps_.push_back(Stamp{qso.Minute, ModeGroupOf(qso.Mode), lastMode_, key,
-                            static_cast<std::uint8_t>(qso.Period), usual});
-  }
-  lastStamp_ = stampOfKey_[key];
-  return lastStamp_;
+  const auto stamp = static_cast<std::uint32_t>(stamps_.size());
+  if (!usual) stampOfKey_.push_back(stamp);
+  stamps_.push_back(Stamp{qso.Minute, ModeGroupOf(qso.Mode), lastMode_, key,
+                          static_cast<std::uint8_t>(qso.Period), usual});
+  return stamp;
 }
 
 void CrossCheck::AddQso(const XcQsoLine& qso) {
@@ -355,7 +383,13 @@ void CrossCheck::Pair(std::uint32_t a, std::uint32_t b) {
 // Confirmed or exchange, for each paired QSO not yet classed: its received exchange against the
 // sent exchange of the QSO it was paired with.
 void CrossCheck::ClassPaired() {
+  // The partners lie anywhere: each is asked for a few QSOs ahead.
+  constexpr std::uint32_t kAhead = 16;
   for (std::uint32_t q = 0; q < count_; ++q) {
+#if defined(__GNUC__)
+    if (q + kAhead < count_ && other_[q + kAhead] != kNoQso)
+      __builtin_prefetch(&At(other_[q + kAhead]));
+#endif
     const std::uint32_t other = other_[q];
     if (other == kNoQso || (state_[q] & kClassMask) != kPending) continue;
     const Record& mine = At(q);
@@ -796,8 +830,9 @@ std::string CrossCheck::Detail(std::size_t qso) const {
 std::size_t CrossCheck::MemoryBytes() const {
   return chunks_.size() * (sizeof(Record) << kChunkBits) + texts_.MemoryBytes() +
          stampKeys_.MemoryBytes() + modes_.MemoryBytes() + stamps_.capacity() * sizeof(Stamp) +
-         stampOfKey_.capacity() * 4 + logs_.capacity() * sizeof(Log) + state_.capacity() +
-         other_.capacity() * 4 + station_.capacity() * 4 + byWorked_.capacity() * sizeof(Entry) +
+         stampOfKey_.capacity() * 4 + usualStamps_.capacity() * sizeof(usualStamps_[0]) +
+         logs_.capacity() * sizeof(Log) + state_.capacity() + other_.capacity() * 4 +
+         station_.capacity() * 4 + byWorked_.capacity() * sizeof(Entry) +
          bucketStart_.capacity() * 4 + firstQso_.capacity() * 4 + pending_.capacity() * 4;
 }
 

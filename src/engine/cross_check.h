@@ -185,6 +185,7 @@ class CrossCheck {
   std::uint32_t ExchangeId(int field, std::string_view text);
   std::string ExchangeText(std::uint32_t id) const;
   std::uint32_t InternStamp(const XcQsoLine& qso);
+  std::uint32_t NewStamp(const XcQsoLine& qso, bool usual);
   bool UsualDateTime(const XcQsoLine& qso);
   TextPool::Id ModeGroupOf(std::string_view mode);
   std::uint32_t LogIndexOf(std::uint32_t qso) const;
@@ -222,6 +223,11 @@ class CrossCheck {
                               TextPool::kNone};
   TextPool modes_{false};
   TextPool::Id lastMode_ = TextPool::kNone;
+  // The stamps of usual dates and times by minute << 16 | mode, open addressing: key + 1 (0 for
+  // an empty slot) and the stamp.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> usualStamps_;
+  std::size_t usualCount_ = 0;
+  std::uint64_t lastUsual_ = 0;
   // The day last met and its yyyy-mm-dd text.
   std::int64_t lastDay_ = -1;
   char lastDayText_[10] = {};

@@ -74,6 +74,17 @@ std::string ValidUtf8(std::string_view text) {
 // A cell a spreadsheet would take for a formula gets a leading "'", so that no formula an entrant
 // wrote ever runs; a cell with a separator, a quote or a line end is quoted.
 void AppendTextCell(std::string& csv, std::string_view text) {
+  // Most cells (calls, numbers, dates) are plain ASCII that needs neither: taken as they are.
+  bool plain =
+      text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos;
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    plain = c >= 0x20 && c < 0x80 && c != ',' && c != '"';
+  }
+  if (plain) {
+    csv.append(text);
+    return;
+  }
   std::string cell = ValidUtf8(text);
   if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
     cell.insert(cell.begin(), '\'');
