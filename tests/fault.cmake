@@ -1,11 +1,3 @@
-# Hostile files and failing disks: special files named like logs, link loops, huge and binary
-# logs, outputs that cannot be written and settings files that cannot be read as expected.
-add_unit_test(fault_discovery_test SOURCES fault_discovery_test.cpp LIBS harvane_engine)
-add_unit_test(fault_log_content_test SOURCES fault_log_content_test.cpp LIBS harvane_engine)
-add_unit_test(fault_output_test SOURCES fault_output_test.cpp LIBS harvane_engine)
-add_unit_test(fault_settings_test SOURCES fault_settings_test.cpp LIBS harvane_setup)
-add_dependencies(fault_settings_test logprocess-batch)
-add_unit_test(fuzz_regression_test SOURCES fuzz_regression_test.cpp LIBS harvane_engine)
+# A log that cannot be held in memory. A program of its own: it replaces the global operator new,
+# which the other tests (and the sanitizers' own) must keep.
 add_unit_test(fault_memory_test SOURCES fault_memory_test.cpp LIBS harvane_engine)
-add_unit_test(batch_hostile_test SOURCES batch_hostile_test.cpp LIBS harvane_platform)
-add_dependencies(batch_hostile_test logprocess-batch)
