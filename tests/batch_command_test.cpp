@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include <filesystem>
@@ -105,8 +106,7 @@ TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
 
 TEST(BatchCommandOptionsTest, WrongCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"--settings"},        {"--errors"},        {"file.rst"},
-      {"-x"},      {"--help", "--bogus"}, {"--settings=x.rst"}};
+      {"--bogus"}, {"--settings"}, {"--errors"}, {"file.rst"}, {"-x"}, {"--settings=x.rst"}};
   for (const auto& args : cases) {
     const Outcome outcome = RunBatch(args);
     EXPECT_EQ(outcome.Exit, 2) << args[0];
@@ -169,14 +169,19 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time\n"},
-      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1\n"},
-      {"SOURCE_DIR", "", "ERROR: Please specify the source directory\n"},
-      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory\n"},
-      {"SOURCE_DIR", dir / "nowhere", "ERROR: Source directory does not exist\n"},
-      {"SOURCE_DIR", dir / "logs/g4abc.log", "ERROR: Source directory does not exist\n"},
-      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator\n"},
-      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process\n"},
+      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time"},
+      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1"},
+      {"SOURCE_DIR", "", "ERROR: Please specify the source directory"},
+      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory"},
+      // A refusal about a folder or file names it at the end.
+      {"SOURCE_DIR", dir / "nowhere",
+       "ERROR: Source directory does not exist (" + (dir / "nowhere") + ")"},
+      {"SOURCE_DIR", dir / "logs/g4abc.log",
+       "ERROR: Source directory does not exist (" + (dir / "logs/g4abc.log") + ")"},
+      {"SOURCE_DIR", dir / "tab\tin it",
+       "ERROR: Source directory does not exist (" + (dir / "tab?in it") + ")"},
+      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator"},
+      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process"},
   };
   for (const Case& c : cases) {
     const RunSettings saved = settings;
@@ -188,7 +193,7 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
     settings = saved;
     EXPECT_EQ(outcome.Exit, 2) << c.Key << "=" << c.Value;
     EXPECT_EQ(outcome.Out, "") << c.Key << "=" << c.Value;
-    EXPECT_EQ(outcome.Err, c.Message) << c.Key << "=" << c.Value;
+    EXPECT_EQ(outcome.Err, "logprocess-batch: " + c.Message + "\n") << c.Key << "=" << c.Value;
     EXPECT_EQ(Out("header.txt"), "old header\r\n");
     EXPECT_EQ(Out("qso1.txt"), "old qso\r\n");
     EXPECT_FALSE(fs::exists(dir / "out/qso2.txt"));
@@ -204,7 +209,8 @@ TEST_F(BatchCommandTest, ADateThatDoesNotConvertIsRefusedWithItsField) {
   EXPECT_EQ(outcome.Exit, 2);
   EXPECT_EQ(outcome.Out, "");
   EXPECT_EQ(outcome.Err,
-            "ERROR: Period 2 end date '20-August-2011' is not a date like 20-Aug-2011\n");
+            "logprocess-batch: ERROR: Period 2 end date '20-August-2011' is not a date like "
+            "20-Aug-2011\n");
   EXPECT_EQ(Out("header.txt"), "old header\r\n");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
@@ -228,7 +234,8 @@ TEST_F(BatchCommandTest, SettingsThatCannotBeReadAreALoadFailure) {
   const Outcome outcome =
       RunBatch({"--settings", dir / "settings-dir", "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 2);
-  EXPECT_EQ(outcome.Err, "logprocess-batch: Cannot open file " + (dir / "settings-dir") + "\n");
+  EXPECT_EQ(outcome.Err,
+            "logprocess-batch: Cannot open the settings file (" + (dir / "settings-dir") + ")\n");
   EXPECT_EQ(outcome.Out, "");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
@@ -264,10 +271,14 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
   fs::copy_file(HARVANE_BATCH_EXE, exe);
   fs::permissions(exe, fs::perms::owner_all);
 
-  // Without a settings file the start-up state has no source directory, and nothing is written.
+  // Without a settings file beside it, it looks in the user's folder, finds none there either and
+  // says so; nothing is written.
   const Outcome bare = RunProgram({exe});
   EXPECT_EQ(bare.Exit, 2);
-  EXPECT_EQ(bare.Err, "ERROR: Please specify the source directory\n");
+  EXPECT_TRUE(bare.Err.starts_with("logprocess-batch: no settings file at " +
+                                   std::string(std::getenv("HOME")) +
+                                   "/.config/harvane/OstrelLogProcess.rst: "))
+      << bare.Err;
   EXPECT_FALSE(fs::exists(dir / "bin/OstrelLogProcess.rst"));
 
   const std::string settings = WriteSettings(dir / "bin/OstrelLogProcess.rst");

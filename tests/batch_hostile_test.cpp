@@ -250,7 +250,7 @@ void OpenToNobody(Scene& scene) {
 }
 
 std::vector<HostileCase> Cases() {
-  const std::string refusedLog = "ERROR: An output file is one of the logs: ";
+  const std::string refusedLog = "logprocess-batch: ERROR: An output file is one of the logs (";
   return {
       // Outputs never touch inputs, whatever the spelling of the path.
       {"an output path naming a log through '..' and '.'",
@@ -258,7 +258,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/out/../logs/./g4abc.log"},
+       {refusedLog + "{D}/out/../logs/./g4abc.log)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"a QSO output that is a hard link to a log",
        [](Scene& s) {
@@ -268,7 +268,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/out/hard.txt"},
+       {refusedLog + "{D}/out/hard.txt)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"an output naming a resubmission that the search would skip is still refused",
        [](Scene& s) {
@@ -278,21 +278,21 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/logs/2026-08-18/G4ABC.LOG"},
+       {refusedLog + "{D}/logs/2026-08-18/G4ABC.LOG)"},
        {"{D}/logs/g4abc.log", "{D}/logs/2026-08-18/G4ABC.LOG"}},
       {"the soapbox output is the errors file by another spelling",
        [](Scene& s) { s.Set("SOAPBOX_OUT_FILE", s.D + "/./errors.txt"); },
        2,
        {},
        {},
-       {"ERROR: An output file is the errors file: {D}/./errors.txt"},
+       {"logprocess-batch: ERROR: An output file is the errors file ({D}/./errors.txt)"},
        {"{D}/out/header.txt"}},
       {"the errors file is read as a log through a link in the source folder",
        [](Scene& s) { fs::create_symlink("../errors.txt", s.D + "/logs/errors.log"); },
        2,
        {},
        {},
-       {refusedLog + "{D}/errors.txt"},
+       {refusedLog + "{D}/errors.txt)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"a QSO output naming the settings file through a folder and '..'",
        [](Scene& s) {
@@ -302,14 +302,14 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: An output file is the settings file: {D}/cfg/../s.rst"},
+       {"logprocess-batch: ERROR: An output file is the settings file ({D}/cfg/../s.rst)"},
        {"{D}/out/header.txt"}},
       {"--settings X --errors X, X spelled twice over",
        [](Scene& s) { s.Errors = s.D + "//s.rst"; },
        2,
        {},
        {},
-       {"ERROR: An output file is the settings file: {D}//s.rst"},
+       {"logprocess-batch: ERROR: An output file is the settings file ({D}//s.rst)"},
        {"{D}/out/header.txt"}},
 
       // No path is cut.
@@ -395,21 +395,21 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file {D}/fifo.rst"},
+       {"logprocess-batch: Cannot open the settings file ({D}/fifo.rst)"},
        {"{D}/out/header.txt"}},
       {"--settings naming /dev/zero",
        [](Scene& s) { s.Settings = "/dev/zero"; },
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file /dev/zero"},
+       {"logprocess-batch: Cannot open the settings file (/dev/zero)"},
        {"{D}/out/header.txt"}},
       {"--settings naming /dev/urandom",
        [](Scene& s) { s.Settings = "/dev/urandom"; },
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file /dev/urandom"},
+       {"logprocess-batch: Cannot open the settings file (/dev/urandom)"},
        {"{D}/out/header.txt"}},
       {"a settings file cut short after 'PROCESS_PERIOD_INDEX='",
        [](Scene& s) {
@@ -430,7 +430,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Period 1 start date '2011-08-20' is not a date like 20-Aug-2011"},
+       {"logprocess-batch: ERROR: Period 1 start date '2011-08-20' is not a date like 20-Aug-2011"},
        {"{D}/out/header.txt"}},
 
       // Trees that once crashed, strayed or hid logs.

@@ -22,11 +22,12 @@ using testing::WriteFile;
 class ScriptedPrompts : public RunPrompts {
  public:
   explicit ScriptedPrompts(std::deque<bool> answers = {}) : answers_(std::move(answers)) {}
-  void ShowMessage(std::string_view text) override {
-    Events.push_back("message: " + std::string(text));
+  // A path is recorded as the batch command shows it: after the text, in brackets.
+  void ShowMessage(std::string_view text, std::string_view path) override {
+    Events.push_back("message: " + WithPath(text, path));
   }
-  void ShowError(std::string_view text) override {
-    Events.push_back("error: " + std::string(text));
+  void ShowError(std::string_view text, std::string_view path) override {
+    Events.push_back("error: " + WithPath(text, path));
   }
   bool AskYesNo(std::string_view text, std::string_view caption) override {
     Events.push_back("ask: " + std::string(text) + " | " + std::string(caption));
@@ -38,6 +39,12 @@ class ScriptedPrompts : public RunPrompts {
   std::vector<std::string> Events;
 
  private:
+  static std::string WithPath(std::string_view text, std::string_view path) {
+    std::string shown(text);
+    if (!path.empty()) shown.append(" (").append(path).append(")");
+    return shown;
+  }
+
   std::deque<bool> answers_;
 };
 
@@ -225,7 +232,10 @@ TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
 TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
   WriteFile(dir / "a-file", "x");
   const std::string specify = "message: ERROR: Please specify the source directory";
-  const std::string missing = "message: ERROR: Source directory does not exist";
+  // The refusal names the folder it looked for.
+  const auto missing = [](const std::string& path) {
+    return "message: ERROR: Source directory does not exist (" + path + ")";
+  };
   const std::string separator = "message: ERROR: Please select a column separator";
   const std::string periods = "message: ERROR: Please select the periods to process";
   struct Case {
@@ -237,11 +247,15 @@ TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
   const Case cases[] = {
       {"empty source", [](FormState& s) { s.ebSourceDir = ""; }, specify},
       {"blank source", [](FormState& s) { s.ebSourceDir = " \t\r\n"; }, specify},
-      {"source missing", [&](FormState& s) { s.ebSourceDir = base + "/nowhere"; }, missing},
-      {"source is a file", [&](FormState& s) { s.ebSourceDir = base + "/a-file"; }, missing},
-      {"source with a blank in front", [&](FormState& s) { s.ebSourceDir = " " + base; }, missing},
+      {"source missing", [&](FormState& s) { s.ebSourceDir = base + "/nowhere"; },
+       missing(base + "/nowhere")},
+      {"source is a file", [&](FormState& s) { s.ebSourceDir = base + "/a-file"; },
+       missing(base + "/a-file")},
+      {"source with a blank in front", [&](FormState& s) { s.ebSourceDir = " " + base; },
+       missing(" " + base)},
       {"source with a NUL byte",
-       [&](FormState& s) { s.ebSourceDir = base + std::string("\0/nowhere", 9); }, missing},
+       [&](FormState& s) { s.ebSourceDir = base + std::string("\0/nowhere", 9); },
+       missing(base + std::string("\0/nowhere", 9))},
       {"source with a slash behind", [&](FormState& s) { s.ebSourceDir = base + "/"; }, ""},
       {"no separator", [](FormState& s) { s.rgSeparator.Index = -1; }, separator},
       {"no periods", [](FormState& s) { s.rgProcessPeriods.Index = -1; }, periods},
@@ -310,9 +324,9 @@ class OutputPathCheckTest : public RunChecksTest {
 };
 
 TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
-  const std::string log = "error: ERROR: An output file is one of the logs: ";
-  const std::string errors = "error: ERROR: An output file is the errors file: ";
-  const std::string settings = "error: ERROR: An output file is the settings file: ";
+  const std::string log = "error: ERROR: An output file is one of the logs (";
+  const std::string errors = "error: ERROR: An output file is the errors file (";
+  const std::string settings = "error: ERROR: An output file is the settings file (";
   struct Case {
     const char* Name;
     std::function<void(FormState&, RunFiles&)> Change;
@@ -321,21 +335,21 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
   const std::string d = dir.Path().string();
   const Case cases[] = {
       {"header is a log", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/logs/a.log"; },
-       log + d + "/logs/a.log"},
+       log + d + "/logs/a.log)"},
       {"soapbox is the later log of the same name",
        [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/logs/sub/A.LOG"; },
-       log + d + "/logs/sub/A.LOG"},
+       log + d + "/logs/sub/A.LOG)"},
       {"QSO file is a link to a log",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo = d + "/out/link.txt"; },
-       log + d + "/out/link.txt"},
+       log + d + "/out/link.txt)"},
       {"QSO file 2 is a hard link to a log",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo2 = d + "/out/hard.txt"; },
-       log + d + "/out/hard.txt"},
+       log + d + "/out/hard.txt)"},
       {"QSO file 3 names a log by a detour",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo3 = d + "/logs/sub/../a.log"; },
-       log + d + "/logs/sub/../a.log"},
+       log + d + "/logs/sub/../a.log)"},
       {"errors file is a log", [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/logs/a.log"; },
-       log + d + "/logs/a.log"},
+       log + d + "/logs/a.log)"},
       {"a file the extension does not select",
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/logs/notes.txt"; }, ""},
       {"the extension selects it",
@@ -343,21 +357,21 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
          s.ebExt = "txt";
          s.ebHeaderWriteTo = d + "/logs/notes.txt";
        },
-       log + d + "/logs/notes.txt"},
+       log + d + "/logs/notes.txt)"},
       {"header is the errors file yet to be made",
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/app/./OstrelLogProcErrors.txt"; },
-       errors + d + "/app/./OstrelLogProcErrors.txt"},
+       errors + d + "/app/./OstrelLogProcErrors.txt)"},
       {"soapbox is the errors file through a folder link",
        [&](FormState& s, RunFiles&) {
          s.ebSoapboxWriteTo = d + "/applink/OstrelLogProcErrors.txt";
        },
-       errors + d + "/applink/OstrelLogProcErrors.txt"},
+       errors + d + "/applink/OstrelLogProcErrors.txt)"},
       {"QSO file is the settings file",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo = d + "/app/OstrelLogProcess.rst"; },
-       settings + d + "/app/OstrelLogProcess.rst"},
+       settings + d + "/app/OstrelLogProcess.rst)"},
       {"errors file is the settings file",
        [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/applink/OstrelLogProcess.rst"; },
-       settings + d + "/applink/OstrelLogProcess.rst"},
+       settings + d + "/applink/OstrelLogProcess.rst)"},
       {"no errors file: the header may take its name",
        [&](FormState& s, RunFiles& f) {
          f.ErrorsPath = " ";
@@ -381,7 +395,7 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
          s.rgProcessPeriods.Index = 3;
          s.ebQsoWriteTo3 = d + "/app/OstrelLogProcess.rst";
        },
-       settings + d + "/app/OstrelLogProcess.rst"},
+       settings + d + "/app/OstrelLogProcess.rst)"},
       {"outputs sharing one file",
        [&](FormState& s, RunFiles&) {
          s.ebSoapboxWriteTo = s.ebHeaderWriteTo;
@@ -418,10 +432,10 @@ TEST_F(OutputPathCheckTest, ASettingsFileYetToBeWrittenIsComparedByItsPath) {
   ScriptedPrompts prompts;
   EXPECT_FALSE(Validate(prompts));
   EXPECT_EQ(prompts.Events,
-            (std::vector<std::string>{"error: ERROR: An output file is the settings file: " +
-                                      state.ebQsoWriteTo2}));
+            (std::vector<std::string>{"error: ERROR: An output file is the settings file (" +
+                                      state.ebQsoWriteTo2 + ")"}));
   EXPECT_EQ(CheckOutputPaths(state, files),
-            "ERROR: An output file is the settings file: " + state.ebQsoWriteTo2);
+            (Refusal{"ERROR: An output file is the settings file", state.ebQsoWriteTo2}));
   EXPECT_FALSE(std::filesystem::exists(files.SettingsPath));
 }
 

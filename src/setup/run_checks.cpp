@@ -113,7 +113,7 @@ constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", 
 
 }  // namespace
 
-std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
+std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& files) {
   std::vector<const std::string*> outputs = {&state.ebHeaderWriteTo, &state.ebSoapboxWriteTo};
   for (const std::string* qso : QsoOutputs(state))
     outputs.push_back(qso);
@@ -124,7 +124,7 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const std::string* path : outputs) {
     if (!Trim(*path).empty()) keyed.emplace_back(path, KeyOf(*path));
   }
-  if (keyed.empty()) return {};
+  if (keyed.empty()) return std::nullopt;
 
   const FileKey settings = KeyOf(files.SettingsPath);
   const FileKey errors = writesErrors ? KeyOf(files.ErrorsPath) : FileKey{};
@@ -132,17 +132,17 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const auto& [path, key] : keyed) {
     if (key.Exists) {
       for (const FileIdentity& log : logs) {
-        if (key.Identity == log) return "ERROR: An output file is one of the logs: " + *path;
+        if (key.Identity == log) return Refusal{"ERROR: An output file is one of the logs", *path};
       }
     }
     if (path != &files.ErrorsPath && SameFile(key, errors)) {
-      return "ERROR: An output file is the errors file: " + *path;
+      return Refusal{"ERROR: An output file is the errors file", *path};
     }
     if (!Trim(files.SettingsPath).empty() && SameFile(key, settings)) {
-      return "ERROR: An output file is the settings file: " + *path;
+      return Refusal{"ERROR: An output file is the settings file", *path};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t limit) {
@@ -200,7 +200,7 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
   }
   // No path holds a NUL byte; the file system would see only the text before it.
   if (state.ebSourceDir.find('\0') != std::string::npos || !IsDirectory(state.ebSourceDir)) {
-    prompts.ShowMessage("ERROR: Source directory does not exist");
+    prompts.ShowMessage("ERROR: Source directory does not exist", state.ebSourceDir);
     return false;
   }
   if (!NamesItem(state.rgSeparator)) {
@@ -211,8 +211,8 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     prompts.ShowMessage("ERROR: Please select the periods to process");
     return false;
   }
-  if (const std::string refusal = CheckOutputPaths(state, files); !refusal.empty()) {
-    prompts.ShowError(refusal);
+  if (const std::optional<Refusal> refusal = CheckOutputPaths(state, files)) {
+    prompts.ShowError(refusal->Text, refusal->Path);
     return false;
   }
 
