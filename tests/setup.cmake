@@ -12,5 +12,8 @@ add_dependencies(setup_tests logprocess-batch)
 add_unit_test(batch_tests LIBS harvane_setup SOURCES
   batch_command_test.cpp
   batch_setup_test.cpp
-  batch_hostile_test.cpp)
+  batch_hostile_test.cpp
+  batch_completion_test.cpp)
 add_dependencies(batch_tests logprocess-batch)
+target_compile_definitions(batch_tests PRIVATE
+  HARVANE_COMPLETION_SCRIPT="${PROJECT_SOURCE_DIR}/data/bash-completion/logprocess.bash")
