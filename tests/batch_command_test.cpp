@@ -345,6 +345,34 @@ TEST_F(BatchCommandTest, TheExamplesGiveTheirRecordedOutputsByteForByte) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work/out"), fs::directory_iterator()), 6);
 }
 
+TEST_F(BatchCommandTest, TheInstalledExamplesRunFromACopyOfTheirFolder) {
+  // The installed folder: the logs and the settings made for it, copied as the manual says.
+  const fs::path examples = fs::path(HARVANE_TEST_DATA) / "../../examples";
+  fs::create_directories(dir / "copy");
+  fs::copy(examples / "logs", dir / "copy/logs", fs::copy_options::recursive);
+  fs::copy_file(HARVANE_EXAMPLES_SETTINGS, dir / "copy/OstrelLogProcess.rst");
+  const Outcome outcome = RunProgram({"/bin/sh", "-c",
+                                      "cd \"$1\" && exec \"$2\" --settings OstrelLogProcess.rst "
+                                      "--errors errors.txt",
+                                      "sh", dir / "copy", HARVANE_BATCH_EXE});
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  const fs::path recorded = fs::path(HARVANE_TEST_DATA) / "examples_out";
+  for (const char* name :
+       {"header.txt", "soapbox.txt", "qso-period1.txt", "qso-period2.txt", "qso-period3.txt"}) {
+    EXPECT_EQ(ReadFile(dir / ("copy/" + std::string(name))), ReadFile(recorded / name)) << name;
+  }
+  // The error records name the logs by the folder's own relative paths.
+  std::string errors = ReadFile(recorded / "OstrelLogProcErrors.txt");
+  for (std::size_t at = errors.find("examples/logs/"); at != std::string::npos;
+       at = errors.find("examples/logs/", at))
+    errors.erase(at, std::string("examples/").size());
+  EXPECT_EQ(ReadFile(dir / "copy/errors.txt"), errors);
+  // Its settings differ from the source tree's only in their paths.
+  EXPECT_EQ(ReadFile(HARVANE_EXAMPLES_SETTINGS).size() + std::string("examples/").size() +
+                5 * std::string("out/").size() + std::string("out").size() - 1,
+            ReadFile(examples / "OstrelLogProcess.rst").size());
+}
+
 // Thousands of small logs: more status lines than a pipe holds, so that a run printing into a
 // pipe that nobody reads waits in the middle of its logs.
 class BatchCommandManyLogsTest : public BatchCommandTest {
