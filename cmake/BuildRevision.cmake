@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes OUTPUT, a header defining HARVANE_REVISION: REVISION when given, else what git says of
 # SOURCE_DIR (the commit, "-dirty" when files differ from it), else "unknown". The file is written
 # only when its text changes, so that a build without a new revision recompiles nothing.

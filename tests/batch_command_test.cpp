@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command run as a user runs it: options, exit codes, what goes to standard output and
 // standard error, and which files it touches.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion installed with the package, run by bash as it completes a command line.
 #include <gtest/gtest.h>
 

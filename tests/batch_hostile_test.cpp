@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile trees, paths and settings against the batch command as a user runs it: each case sets up
 // a scene, runs the real executable under a time limit and checks the status lines, the exit
 // status and the files that must keep their bytes. Narrower checks of the same rules live beside

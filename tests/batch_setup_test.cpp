@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command's set-up as a user meets it: its options, the questions it can leave out,
 // the progress on a terminal, where it finds its files, and the outputs it refuses to write.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The assembly engine and the platform services under it, with the hostile logs and failing disks
 # it meets. A source added here joins the layer's program.
 add_unit_test(engine_tests LIBS harvane_engine SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files that are not what a save writes: a directory, a FIFO, a device, a file beyond
 // 16 MiB, one with 5 MB lines, one cut short and one with NUL bytes. The loader over the start-up
 // controls ends with its own message or none; the batch command stops at a load failure and never

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The set-up module: settings file, file locations, run checks and default periods, with settings
 # files that cannot be read as expected (some of these tests start the batch command too).
 add_unit_test(setup_tests LIBS harvane_setup SOURCES

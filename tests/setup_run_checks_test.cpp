@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks before a run, their messages and questions, the QSO output advisory and the run's
 // inputs taken from the controls.
 #include <gtest/gtest.h>

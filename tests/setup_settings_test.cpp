@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: its keys, writing it, the rules for applying each value and the failures of
 // a load.
 #include <gtest/gtest.h>

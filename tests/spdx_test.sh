@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/spdx on a scratch tree: --check names each source file without the SPDX line and fails;
 # without --check the line is added (below a "#!" line), other files are left alone, and a second
 # run changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its start-up state, the settings kept across a restart and the load failures,
 // the run checks answered by script, the default periods, the QSO rows, a whole run compared with
 // the batch command, errors raised in handlers, the Browse buttons, Cancel and the centring of

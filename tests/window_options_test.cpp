@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's command line: help, version and wrong arguments are settled before any window
 // exists, so they work on a machine without a display.
 #include <gtest/gtest.h>

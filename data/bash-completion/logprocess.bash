@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bash completion of logprocess-batch and logprocess: the options are read from the command's own
 # --help, so that a new option completes without a change here; the value of an option shown with
 # "=FILE" completes as a file name. Installed under both commands' names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
 #include <getopt.h>

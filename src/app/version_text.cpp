@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/version_text.h"
 
 #include "build_revision.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --version text of both programs, in the form GNU programs print it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's program: the main window, the calendar dialog and the directory dialog, then the
 // message loop until the main window closes.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks before a run: period conversion and order, the refusals of an incomplete set-up, and
 // the confirmations the user is asked for; then the run's inputs taken from the controls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: its 33 keys, how it is written and how it is applied to the controls.
 #pragma once
 
