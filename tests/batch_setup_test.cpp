@@ -239,8 +239,28 @@ TEST(BatchOptionsTest, HelpAndVersionInEveryForm) {
   for (const char* version : {"-V", "--version"}) {
     const Outcome outcome = RunBatch({version});
     EXPECT_EQ(outcome.Exit, 0) << version;
-    EXPECT_TRUE(outcome.Out.starts_with("logprocess-batch ")) << outcome.Out;
     EXPECT_EQ(outcome.Err, "");
+    // The GNU form: the program, the package and the version, what it was built from, then the
+    // copyright and the licence.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < outcome.Out.size();) {
+      const std::size_t end = outcome.Out.find('\n', start);
+      lines.push_back(outcome.Out.substr(start, end - start));
+      start = end == std::string::npos ? outcome.Out.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), 7u) << outcome.Out;
+    EXPECT_EQ(lines[0], "logprocess-batch (Harvane Log Pre-Processor) " HARVANE_VERSION);
+    EXPECT_TRUE(lines[1].starts_with("Built from git revision ")) << lines[1];
+    EXPECT_GT(lines[1].size(), std::string("Built from git revision ").size());
+    EXPECT_TRUE(lines[2] == "Fast text scan: on (SSE2, 16 bytes at a time)" ||
+                lines[2] == "Fast text scan: off (a byte at a time)")
+        << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("Copyright (C) ")) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with(" The Harvane developers.")) << lines[3];
+    EXPECT_EQ(lines[4],
+              "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.");
+    EXPECT_EQ(lines[5], "This is free software: you are free to change and redistribute it.");
+    EXPECT_EQ(lines[6], "There is NO WARRANTY, to the extent permitted by law.");
   }
   // Bundled flags.
   EXPECT_EQ(RunBatch({"-qh"}).Exit, 0);

@@ -18,4 +18,5 @@ add_unit_test(batch_tests LIBS harvane_setup SOURCES
 add_dependencies(batch_tests logprocess-batch)
 target_compile_definitions(batch_tests PRIVATE
   HARVANE_COMPLETION_SCRIPT="${PROJECT_SOURCE_DIR}/data/bash-completion/logprocess.bash"
-  HARVANE_EXAMPLES_SETTINGS="${PROJECT_BINARY_DIR}/data/examples/OstrelLogProcess.rst")
+  HARVANE_EXAMPLES_SETTINGS="${PROJECT_BINARY_DIR}/data/examples/OstrelLogProcess.rst"
+  HARVANE_VERSION="${PROJECT_VERSION}")
