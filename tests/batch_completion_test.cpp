@@ -58,9 +58,14 @@ TEST(BashCompletionTest, OptionsComeFromTheHelpAndFileValuesFromTheFolder) {
       {{"--settings", "="}, {"contest.rst", "errors.txt", "sub"}},
       {{"--settings", "=", "sub/"}, {"sub/x.rst"}},
       {{"-e", "sub/x"}, {"sub/x.rst"}},
+      {{"--rep"}, {"--report"}},
+      {{"--report", "e"}, {"errors.txt"}},
+      {{"-r", "c"}, {"contest.rst"}},
+      {{"--n"}, {"--no-wait"}},
       // The command takes no other arguments, and a flag takes no value.
       {{""}, {}},
       {{"--quiet", "c"}, {}},
+      {{"--no-wait", "c"}, {}},
       {{"--bogus"}, {}},
   };
   for (const Case& c : cases) {
@@ -69,8 +74,9 @@ TEST(BashCompletionTest, OptionsComeFromTheHelpAndFileValuesFromTheFolder) {
   }
   // Every option of the help, long and short.
   const Words all = Complete(dir.Path().string(), HARVANE_BATCH_EXE, {"-"});
-  for (const char* option : {"--settings", "-s", "--errors", "-e", "--quiet", "-q",
-                             "--print-settings", "--help", "-h", "--version", "-V"}) {
+  for (const char* option :
+       {"--settings", "-s", "--errors", "-e", "--report", "-r", "--quiet", "-q", "--no-wait",
+        "--print-settings", "--help", "-h", "--version", "-V"}) {
     EXPECT_TRUE(std::find(all.begin(), all.end(), option) != all.end()) << option;
   }
 }

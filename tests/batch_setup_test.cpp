@@ -226,7 +226,8 @@ TEST(BatchOptionsTest, HelpAndVersionInEveryForm) {
     const Outcome outcome = RunBatch({help});
     EXPECT_EQ(outcome.Exit, 0) << help;
     EXPECT_EQ(outcome.Err, "") << help;
-    EXPECT_TRUE(outcome.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n"));
+    EXPECT_TRUE(
+        outcome.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
     // Options, files and exit codes are documented.
     for (const char* text :
          {"-s, --settings=FILE", "-e, --errors=FILE", "-q, --quiet", "-h, --help", "-V, --version",
@@ -282,6 +283,9 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
       {{"-qe"}, "option requires an argument -- 'e'"},
       {{"--settings"}, "option '--settings' requires an argument"},
       {{"--sett"}, "option '--settings' requires an argument"},
+      {{"-r"}, "option requires an argument -- 'r'"},
+      {{"--rep"}, "option '--report' requires an argument"},
+      {{"--no-wait=1"}, "option '--no-wait' doesn't allow an argument"},
       {{"stray"}, "unexpected argument 'stray'"},
       {{"-"}, "unexpected argument '-'"},
       {{"--", "-h"}, "unexpected argument '-h'"},
@@ -291,13 +295,15 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
       {{"-e", ""}, "errors file name is empty"},
       {{"--errors=", "-q"}, "errors file name is empty"},
       {{"--errors", " \t"}, "errors file name is empty"},
+      {{"--report="}, "report file name is empty"},
+      {{"-q", "-r", " "}, "report file name is empty"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunBatch(c.Args);
     EXPECT_EQ(outcome.Exit, 2) << c.Problem;
     EXPECT_EQ(outcome.Out, "") << c.Problem;
     EXPECT_EQ(outcome.Err, "logprocess-batch: " + std::string(c.Problem) +
-                               "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE]\n"
+                               "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"
                                "Try 'logprocess-batch --help' for more information.\n");
   }
   // Every problem is named, not only the first.

@@ -2,6 +2,7 @@
 # The assembly engine and the platform services under it, with the hostile logs and failing disks
 # it meets. A source added here joins the layer's program.
 add_unit_test(engine_tests LIBS harvane_engine SOURCES
+  platform_files_test.cpp
   engine_text_test.cpp
   engine_dates_test.cpp
   engine_reader_test.cpp
@@ -11,6 +12,7 @@ add_unit_test(engine_tests LIBS harvane_engine SOURCES
   engine_header_test.cpp
   engine_soapbox_test.cpp
   engine_run_test.cpp
+  engine_run_report_test.cpp
   fault_discovery_test.cpp
   fault_log_content_test.cpp
   fault_output_test.cpp

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "engine/date_conversion.h"
 #include "engine/strfcns.h"
 #include "platform/text.h"
+#include "support/contest.h"
 #include "support/temp_dir.h"
 #include "support/totals_lines.h"
 
@@ -47,35 +47,15 @@ class AssembleLogsTest : public ::testing::Test {
     fs::create_directories(src);
     fs::create_directories(out);
     fs::create_directories(dir / "app");
-    in.SourceDir = src;
-    in.HeaderColumns[0] = "CALLSIGN";
-    in.HeaderColumns[1] = "CAT-POWER";
-    in.HeaderColumns[2] = "NAME";
-    in.HeaderColumns[3] = "BLANK";
-    in.HeaderColumns[4] = "BLANK";
-    in.SeparatorName = "Comma";
-    in.HeaderOutFile = out + "/header.txt";
-    in.SoapboxOutFile = out + "/soapbox.txt";
-    in.QsoOutFile1 = out + "/p1.txt";
-    in.QsoOutFile2 = out + "/p2.txt";
-    in.QsoOutFile3 = out + "/p3.txt";
-    in.ProcessIndex = 0;
+    in.HeaderColumns = {"CALLSIGN", "CAT-POWER", "NAME", "BLANK", "BLANK"};
     in.IncludeMode = true;
-    in.SeparateFiles = true;
-    in.ConvertKHz = true;
-    in.Period1Start = PeriodDateTime("20-Aug-2011", "1200");
-    in.Period1End = PeriodDateTime("20-Aug-2011", "1559");
-    in.Period2Start = PeriodDateTime("20-Aug-2011", "2000");
-    in.Period2End = PeriodDateTime("20-Aug-2011", "2359");
-    in.Period3Start = PeriodDateTime("21-Aug-2011", "0400");
-    in.Period3End = PeriodDateTime("21-Aug-2011", "0759");
-    in.ErrorsPath = dir / "app/OstrelLogProcErrors.txt";
   }
 
   Lines Run() {
     StatusLineList status;
     status.Add("a line of an earlier run");
-    AssembleLogs(in, logFiles, status);
+    RunObserver observer;
+    outcome = AssembleLogs(in, listed, logFiles, status, observer);
     return status.Lines();
   }
 
@@ -84,10 +64,11 @@ class AssembleLogsTest : public ::testing::Test {
   }
 
   // What every run over WriteContestLogs ends with, from the search's note to the last line.
-  Lines ContestEnd(const Lines& couldNotWrite = {}) const {
+  Lines ContestEnd(const Lines& couldNotWrite = {},
+                   const Lines& totals = Totals(3, 0, 1, 4, 0, 1, 0, 1, 0)) const {
     return Join(Join(Join({"Skipped (same name as an earlier log): " + src + "/sub/CallA.Log"},
                           couldNotWrite),
-                     Totals(3, 0, 1, 4, 0, 1, 0, 1, 0)),
+                     totals),
                 Closing());
   }
 
@@ -121,8 +102,10 @@ class AssembleLogsTest : public ::testing::Test {
   TempDir dir;
   std::string src = dir / "src";
   const std::string out = dir / "out";
-  RunInputs in;
+  RunInputs in = testing::ContestRunInputs(src, out, dir / "app/OstrelLogProcErrors.txt");
+  LogSearch* listed = nullptr;
   TLogList logFiles;
+  RunOutcome outcome;
 };
 
 // Three logs (one of them below the source directory), a shadowed log and a file that is no log.
@@ -189,21 +172,21 @@ TEST_F(AssembleLogsTest, ProcessesEveryLogIntoEveryOutput) {
 
 TEST_F(AssembleLogsTest, ASearchMadeJustBeforeIsTakenOverNotRepeated) {
   WriteContestLogs(src);
-  LogSearch listed;
-  FindLogs(src + "/", ".LOG", {}, listed.Logs, listed.Notes);
-  listed.Done = true;
+  LogSearch search;
+  FindLogs(src + "/", ".LOG", {}, search.Logs, search.Notes);
+  search.Done = true;
   // Neither a log that arrives after that search is read, nor a listed log that has become an
   // output of the run meanwhile: that one is noted after the search's own notes.
   WriteFile(src + "/late.log", "CALLSIGN: LATE\r\n");
   in.HeaderOutFile = src + "/CALLB.LOG";
-  in.Listed = &listed;
+  listed = &search;
   const Lines status = Run();
   EXPECT_EQ(status, Join(Join({"Processing: CALLA.LOG", "Processing: CALLC.LOG",
                                "Skipped (same name as an earlier log): " + src + "/sub/CallA.Log",
                                "Skipped (an output of this run): " + src + "/CALLB.LOG"},
                               Totals(2, 0, 2, 3, 0, 0, 0, 1, 0)),
                          Closing()));
-  EXPECT_FALSE(listed.Done) << "a search is taken over once";
+  EXPECT_FALSE(search.Done) << "a search is taken over once";
 }
 
 TEST_F(AssembleLogsTest, ASecondRunGivesTheSameFilesAndAppendsItsErrors) {
@@ -221,18 +204,23 @@ TEST_F(AssembleLogsTest, ASecondRunGivesTheSameFilesAndAppendsItsErrors) {
   EXPECT_EQ(logFiles.Count(), 3u);
 }
 
-TEST_F(AssembleLogsTest, AnEmptySourceDirectoryLeavesOnlyTheClosingLinesAndNoOldOutputs) {
+TEST_F(AssembleLogsTest, ARunThatFindsNoLogReplacesNoOutput) {
+  // The outputs of an earlier run, one of them with bytes a careless copy would change.
+  const std::string old = "OLD\r\n\0\xff tail"s;
   for (const char* name : {"header.txt", "soapbox.txt", "p1.txt", "p2.txt", "p3.txt"})
-    WriteFile(out + "/" + name, "OLD\r\n");
+    WriteFile(out + "/" + name, old);
   WriteFile(in.ErrorsPath, "EARLIER RUN\r\n");
+  WriteFile(src + "/sub/calla.txt", "CALLSIGN: CALLA\n");
   logFiles.Add("STALE.LOG", "/stale.log");
-  EXPECT_EQ(Run(), Join(Join({"No logs found under " + src + " (names containing .LOG)"},
-                             Totals(0, 0, 0, 0, 0, 0, 0, 0, 0)),
-                        Closing()));
+  EXPECT_EQ(Run(), (Lines{"No logs found under " + src + " (names containing .LOG)",
+                          "No output file was replaced"}));
+  EXPECT_EQ(outcome.End, RunEnd::kFailed);
+  EXPECT_EQ(outcome.Failures, Lines{"No logs found under " + src + " (names containing .LOG)"});
   EXPECT_EQ(logFiles.Count(), 0u);
   for (const char* name : {"header.txt", "soapbox.txt", "p1.txt", "p2.txt", "p3.txt"})
-    EXPECT_FALSE(fs::exists(out + "/" + name)) << name;
+    EXPECT_EQ(Out(name), old) << name;
   EXPECT_EQ(ReadFile(in.ErrorsPath), "EARLIER RUN\r\n");
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
 }
 
 TEST_F(AssembleLogsTest, OnlyTheFilesOfTheChosenModeAreReplaced) {
@@ -271,7 +259,8 @@ TEST_F(AssembleLogsTest, AProcessIndexOutOfRangeFailsBeforeTouchingAnything) {
     status.Add("previous run");
     bool thrown = false;
     try {
-      AssembleLogs(in, logFiles, status);
+      RunObserver observer;
+      AssembleLogs(in, nullptr, logFiles, status, observer);
     } catch (const std::exception&) {
       thrown = true;
     }
@@ -293,7 +282,8 @@ TEST_F(AssembleLogsTest, ALogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
     fs::remove(src + "/CALLB.LOG");
     ASSERT_EQ(::mkfifo((src + "/CALLB.LOG").c_str(), 0600), 0);
   };
-  AssembleLogs(in, logFiles, status);
+  RunObserver observer;
+  AssembleLogs(in, nullptr, logFiles, status, observer);
   EXPECT_EQ(status.lines,
             Join(Join({"Processing: CALLA.LOG", "Processing: CALLB.LOG",
                        "Could not open: " + src + "/CALLB.LOG", "Processing: CALLC.LOG",
@@ -319,12 +309,15 @@ TEST_F(AssembleLogsTest, OutputsThatCouldNotBeWrittenAreNamedBeforeTheClosingLin
   in.QsoOutFile2 = out + "/missing/p2.txt";
   in.QsoOutFile3 = "";
   in.ErrorsPath = dir / "no-such-dir/OstrelLogProcErrors.txt";
-  EXPECT_EQ(Run(),
-            Join(ContestProcessing(),
-                 ContestEnd({"Could not write: " + out + "/missing/header.txt",
-                             "Could not write: " + out + "/a-directory", "Could not write: " + full,
-                             "Could not write: " + out + "/missing/p2.txt",
-                             "Could not write: " + in.ErrorsPath})));
+  EXPECT_EQ(
+      Run(),
+      Join(ContestProcessing(),
+           ContestEnd({"Could not write: " + out + "/missing/header.txt: No such file or directory",
+                       "Could not write: " + out + "/a-directory: Is a directory",
+                       "Could not write: " + full + ": No space left on device",
+                       "Could not write: " + out + "/missing/p2.txt: No such file or directory",
+                       "Could not write: " + in.ErrorsPath + ": No such file or directory"},
+                      Totals(3, 0, 1, 3, 0, 1, 0, 1, 0, 1))));
   EXPECT_TRUE(fs::is_directory(out + "/a-directory"));
   EXPECT_TRUE(fs::is_character_file(full));
 }
@@ -341,7 +334,8 @@ TEST_F(AssembleLogsTest, OnlyOutputsTheRunTriedToWriteAreReported) {
   in.QsoOutFile3 = full;  // likewise
   EXPECT_EQ(Run(), Join(Join(ContestProcessing(),
                              {"Skipped (same name as an earlier log): " + src + "/sub/CallA.Log",
-                              "Could not write: " + failing, "Could not write: " + failing}),
+                              "Could not write: " + failing + ": No such file or directory",
+                              "Could not write: " + failing + ": No such file or directory"}),
                         Join(Totals(3, 0, 1, 2, 2, 1, 0, 1, 0), Closing())));
   EXPECT_EQ(Out("p1.txt"), kContestP1);
 }
@@ -461,9 +455,9 @@ TEST_F(AssembleLogsTest, TheExtensionFieldSelectsTheLogs) {
   in.Extension = "";
   EXPECT_EQ(Run(), Join(Join({"Processing: B.LOG"}, Totals(1, 0, 0, 0, 0, 0, 0, 0, 0)), Closing()));
   in.Extension = "xyz";
-  EXPECT_EQ(Run(), Join(Join({"No logs found under " + src + " (names containing .XYZ)"},
-                             Totals(0, 0, 0, 0, 0, 0, 0, 0, 0)),
-                        Closing()));
+  EXPECT_EQ(Run(), (Lines{"No logs found under " + src + " (names containing .XYZ)",
+                          "No output file was replaced"}));
+  EXPECT_EQ(Out("header.txt"), "CALLB,N/A,N/A\r\n");
 }
 
 TEST_F(AssembleLogsTest, AnOverrunKeepsLateQsosInTheirPeriod) {
@@ -491,17 +485,17 @@ TEST_F(AssembleLogsTest, DevicesAndLinksAtOutputPathsSurviveTheRun) {
   EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   EXPECT_TRUE(fs::is_character_file(device));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  // The link itself was an old output file: it gave way to the new soapbox file.
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/soapbox-link")));
-  EXPECT_EQ(Out("soapbox-link"), kContestSoapbox);
+  // A link to a device is written through, as the device itself is: the link stays.
+  EXPECT_TRUE(fs::is_symlink(out + "/soapbox-link"));
+  EXPECT_EQ(fs::read_symlink(out + "/soapbox-link"), "/dev/null");
 }
 
-TEST_F(AssembleLogsTest, EmptyOutputPathsWriteNothingAndSayNothing) {
+TEST_F(AssembleLogsTest, EmptyOutputPathsWriteNothingAndTheirQsoLinesCountApart) {
   WriteContestLogs(src);
   in.HeaderOutFile = "";
   in.SoapboxOutFile = "";
   in.QsoOutFile1 = in.QsoOutFile2 = in.QsoOutFile3 = "";
-  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
+  EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd({}, Totals(3, 0, 1, 0, 0, 1, 0, 1, 0, 4))));
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_EQ(ReadFile(in.ErrorsPath), ContestErrors(src));
 }
@@ -574,6 +568,7 @@ TEST_F(AssembleLogsTest, EachLogGetsItsWarningsAfterItsLines) {
   }
   // Processing one period only: the other periods' QSOs are in a period all the same.
   in.ProcessIndex = 3;
+  expected.push_back("Warning: none of the 9 QSO lines read is in a processed period");
   EXPECT_EQ(Run(), Join(Join(expected, Totals(8, 0, 0, 0, 4, 3, 1, 1, 0)), Closing()));
 }
 
@@ -602,7 +597,8 @@ TEST_F(AssembleLogsTest, ControlCharactersInNamesShowAsQuestionMarks) {
   const std::string name = "evil\nProcessing: FAKE.LOG\n\x1b[1mx.log";
   WriteFile(src + "/" + name, "CALLSIGN: EVIL\nQSO: 7000 CW 2011-08-20 1300 X 5 A Y 17 B\n");
   EXPECT_EQ(Run(), Join(Join({"Processing: EVIL?PROCESSING: FAKE.LOG??[1MX.LOG",
-                              "Warning: none of its 1 QSO lines is in a contest period"},
+                              "Warning: none of its 1 QSO lines is in a contest period",
+                              "Warning: none of the 1 QSO lines read is in a processed period"},
                              Totals(1, 0, 0, 0, 0, 0, 0, 1, 0)),
                         Closing()));
   // Opened under its real name: its records are there, named as shown.
@@ -613,7 +609,7 @@ TEST_F(AssembleLogsTest, ControlCharactersInNamesShowAsQuestionMarks) {
 }
 
 // Status lines that ask the run to stop once a given line has been added.
-class StoppingStatus : public StatusLineList {
+class StoppingStatus : public StatusLineList, public RunObserver {
  public:
   explicit StoppingStatus(std::string after) : after_(std::move(after)) {}
   void Add(std::string_view line) override {
@@ -643,8 +639,8 @@ TEST_F(AssembleLogsTest, AStoppedRunLeavesEveryFileAsItWas) {
   for (const char* after : {"Processing: CALLB.LOG", "Processing: A-MANY.LOG"}) {
     SCOPED_TRACE(after);
     StoppingStatus status(after);
-    const RunOutcome outcome = AssembleLogs(in, logFiles, status);
-    EXPECT_TRUE(outcome.Stopped);
+    const RunOutcome stopped = AssembleLogs(in, nullptr, logFiles, status, status);
+    EXPECT_EQ(stopped.End, RunEnd::kStopped);
     const Lines& lines = status.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Stopped: no output file was replaced");
@@ -660,28 +656,9 @@ TEST_F(AssembleLogsTest, AStoppedRunLeavesEveryFileAsItWas) {
   fs::create_directories(src);
   StoppingStatus early("");
   early.Add("");
-  const RunOutcome outcome = AssembleLogs(in, logFiles, early);
-  EXPECT_TRUE(outcome.Stopped);
+  EXPECT_EQ(AssembleLogs(in, nullptr, logFiles, early, early).End, RunEnd::kStopped);
   EXPECT_EQ(early.Lines(), Lines{"Stopped: no output file was replaced"});
   EXPECT_EQ(Out("header.txt"), "OLD header.txt\r\n");
-}
-
-TEST_F(AssembleLogsTest, TheOutcomeSaysWhetherTheRunHadTrouble) {
-  WriteContestLogs(src);
-  StatusLineList status;
-  RunOutcome outcome = AssembleLogs(in, logFiles, status);
-  EXPECT_FALSE(outcome.Stopped);
-  EXPECT_FALSE(outcome.HadTrouble) << "a skipped log is no trouble";
-  EXPECT_EQ(outcome.Totals.LogsRead, 3u);
-  EXPECT_EQ(outcome.Totals.QsoLines, 6u);
-
-  in.QsoOutFile3 = dir / "missing/p3.txt";
-  EXPECT_TRUE(AssembleLogs(in, logFiles, status).HadTrouble) << "Could not write";
-  in.QsoOutFile3 = out + "/p3.txt";
-
-  fs::remove_all(src);
-  fs::create_directories(src);
-  EXPECT_TRUE(AssembleLogs(in, logFiles, status).HadTrouble) << "No logs found";
 }
 
 }  // namespace

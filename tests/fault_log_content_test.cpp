@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
 
 namespace harvane::fault {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ TEST_F(FaultMemoryTest, ALogThatCannotBeHeldIsGivenUpAndTheRunGoesOn) {
     Watchdog watchdog("the run", std::chrono::seconds(60));
     failAbove = 1024 * 1024;
     try {
-      outcome = AssembleLogs(in, logFiles, status);
+      RunObserver observer;
+      outcome = AssembleLogs(in, nullptr, logFiles, status, observer);
     } catch (...) {
       failAbove = 0;
       FAIL() << "the run ended with an exception";
@@ -80,7 +81,7 @@ TEST_F(FaultMemoryTest, ALogThatCannotBeHeldIsGivenUpAndTheRunGoesOn) {
     expected.emplace_back(closing);
   expected.push_back(in.ErrorsPath);
   EXPECT_EQ(status.Lines(), expected);
-  EXPECT_TRUE(outcome.HadTrouble);
+  EXPECT_EQ(outcome.End, RunEnd::kFailed);
 
   const GoodRecords a = GoodLogRecords("G4AAA", src + "/a.log");
   const GoodRecords z = GoodLogRecords("G4ZZZ", src + "/z.log");

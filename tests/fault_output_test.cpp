@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 
-#include "fault_fixture.h"
 #include "platform/text.h"
+#include "support/fault_fixture.h"
 
 namespace harvane::fault {
 namespace {
@@ -78,7 +78,11 @@ TEST_F(FaultOutputTest, EachOutputThatCannotBeWrittenIsReportedAlone) {
   const std::string original[6] = {in.HeaderOutFile, in.SoapboxOutFile, in.QsoOutFile1,
                                    in.QsoOutFile2,   in.QsoOutFile3,    in.ErrorsPath};
   for (const Slot slot : kAllSlots) {
-    for (const std::string& failing : {"/dev/full"s, missing, withNul}) {
+    // Each with the system's reason.
+    const std::pair<std::string, std::string> cases[] = {{"/dev/full", "No space left on device"},
+                                                         {missing, "No such file or directory"},
+                                                         {withNul, "Invalid argument"}};
+    for (const auto& [failing, reason] : cases) {
       WriteFile(victim, "KEEP\r\n");
       SCOPED_TRACE(failing + " as output " + std::to_string(static_cast<int>(slot)));
       for (const Slot s : kAllSlots)
@@ -86,8 +90,8 @@ TEST_F(FaultOutputTest, EachOutputThatCannotBeWrittenIsReportedAlone) {
       fs::remove(in.ErrorsPath);
       PathOf(in, slot) = failing;
 
-      EXPECT_EQ(Run(),
-                Expected({"A.LOG", "B.LOG"}, {"Could not write: " + Shown(failing)}, kTotals));
+      EXPECT_EQ(Run(), Expected({"A.LOG", "B.LOG"},
+                                {"Could not write: " + Shown(failing) + ": " + reason}, kTotals));
       ExpectOthersComplete({slot});
       EXPECT_TRUE(fs::is_character_file("/dev/full"));
       EXPECT_FALSE(fs::exists(dir / "no_such_dir"));
@@ -104,8 +108,10 @@ TEST_F(FaultOutputTest, SeveralFailingOutputsAreReportedInOutputOrderOncePerOutp
   in.HeaderOutFile = "/dev/full";
 
   EXPECT_EQ(Run(), Expected({"A.LOG", "B.LOG"},
-                            {"Could not write: /dev/full", "Could not write: /dev/full",
-                             "Could not write: " + missing, "Could not write: /dev/full"},
+                            {"Could not write: /dev/full: No space left on device",
+                             "Could not write: /dev/full: No space left on device",
+                             "Could not write: " + missing + ": No such file or directory",
+                             "Could not write: /dev/full: No space left on device"},
                             kTotals));
   ExpectOthersComplete({Slot::kHeader, Slot::kQso1, Slot::kQso3, Slot::kErrors});
   EXPECT_TRUE(fs::is_character_file("/dev/full"));

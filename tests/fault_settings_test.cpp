@@ -27,6 +27,7 @@ using namespace std::string_literals;
 using testing::CallAndNameSettings;
 using testing::Outcome;
 using testing::ReadFile;
+using testing::RunBatch;
 using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
@@ -56,11 +57,6 @@ struct Startup {
   std::string Value(SettingKey key) const { return SettingValue(controls, DefinitionOf(key)); }
 };
 
-Outcome RunBatch(std::vector<std::string> args) {
-  args.insert(args.begin(), HARVANE_BATCH_EXE);
-  return RunProgram(std::move(args));
-}
-
 constexpr const char* kLog =
     "CALLSIGN: G4AAA\r\n"
     "NAME: Alan\r\n"
@@ -89,10 +85,13 @@ class FaultSettingsTest : public ::testing::Test {
     return RunBatch({"--settings", settings, "--errors", errors});
   }
 
-  // The totals of a run over the one good log, and the four closing lines.
-  std::string Closing() const {
-    return "Logs: 1 read, 0 could not be opened, 0 skipped\n"
-           "QSO lines: 2 read, 2 in processed periods, 0 in other periods, 0 errors (0 not in any "
+  // The totals of a run over the one good log, and the four closing lines; its two QSO lines
+  // are not written when no QSO file is set.
+  std::string Closing(bool qsoFiles = true) const {
+    return std::string("Logs: 1 read, 0 could not be opened, 0 skipped\n") +
+           (qsoFiles ? "QSO lines: 2 read, 2 in processed periods, "
+                     : "QSO lines: 2 read, 0 in processed periods, 2 not written (no file), ") +
+           "0 in other periods, 0 errors (0 not in any "
            "period, 0 incomplete, 0 out of band, 0 invalid date or time)\n"
            " \n \nQSO Errors are written to the following file\n" +
            errors + "\n";
@@ -179,11 +178,15 @@ TEST_F(FaultSettingsTest, AFileCutShortKeepsTheStartUpValuesAndSaysWhichKeysItLa
              " line, the default is used\n";
   EXPECT_EQ(batch.Exit, 0);
   // The start-up values: no output paths, kHz converted, separate QSO files.
-  EXPECT_EQ(batch.Err, notes +
-                           "NOTE:Header information will not be captured -- Ok?\n"
-                           "NOTE:Soapbox information will not be captured -- Ok?\n" +
-                           kAdvisory);
-  EXPECT_EQ(batch.Out, kRunOut + Closing());
+  EXPECT_EQ(batch.Err,
+            notes +
+                "NOTE:Header information will not be captured -- Ok?\n"
+                "NOTE:Soapbox information will not be captured -- Ok?\n"
+                "There is no QSO file for Period 1: its QSOs will not be written -- Ok?\n"
+                "There is no QSO file for Period 2: its QSOs will not be written -- Ok?\n"
+                "There is no QSO file for Period 3: its QSOs will not be written -- Ok?\n" +
+                kAdvisory);
+  EXPECT_EQ(batch.Out, kRunOut + Closing(false));
   // Had the missing separator been applied as an empty value, the load would have failed.
   ExpectNothingWritten();
 

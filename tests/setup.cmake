@@ -14,9 +14,11 @@ add_unit_test(batch_tests LIBS harvane_setup SOURCES
   batch_command_test.cpp
   batch_setup_test.cpp
   batch_hostile_test.cpp
+  batch_crash_test.cpp
   batch_completion_test.cpp)
-add_dependencies(batch_tests logprocess-batch)
+add_dependencies(batch_tests logprocess-batch logprocess-batch-faults)
 target_compile_definitions(batch_tests PRIVATE
+  HARVANE_FAULTS_EXE="$<TARGET_FILE:logprocess-batch-faults>"
   HARVANE_COMPLETION_SCRIPT="${PROJECT_SOURCE_DIR}/data/bash-completion/logprocess.bash"
   HARVANE_EXAMPLES_SETTINGS="${PROJECT_BINARY_DIR}/data/examples/OstrelLogProcess.rst"
   HARVANE_VERSION="${PROJECT_VERSION}")

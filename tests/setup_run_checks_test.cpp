@@ -3,9 +3,13 @@
 // inputs taken from the controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/date_conversion.h"
@@ -60,12 +64,24 @@ TDateTime At(int year, int month, int day, int hour, int minute) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);
 }
 
+// The start-up controls of 2011 reading source and writing header.txt, soapbox.txt and q1.txt to
+// q3.txt in out: a set-up the checks let run.
+FormState ContestState(const std::string& source, const std::string& out) {
+  FormState state = StartupFormState(2011);
+  state.ebSourceDir = source;
+  state.ebHeaderWriteTo = out + "/header.txt";
+  state.ebSoapboxWriteTo = out + "/soapbox.txt";
+  state.ebQsoWriteTo = out + "/q1.txt";
+  state.ebQsoWriteTo2 = out + "/q2.txt";
+  state.ebQsoWriteTo3 = out + "/q3.txt";
+  return state;
+}
+
 class RunChecksTest : public ::testing::Test {
  protected:
-  RunChecksTest() : state(StartupFormState(2011)) {
-    state.ebSourceDir = dir.Path().string();
-    state.ebHeaderWriteTo = dir / "header.txt";
-    state.ebSoapboxWriteTo = dir / "soapbox.txt";
+  RunChecksTest() : state(ContestState(dir.Path().string(), dir.Path().string())) {
+    // The window makes the errors file's folder at start-up.
+    std::filesystem::create_directories(dir / "app");
   }
 
   bool Validate(ScriptedPrompts& prompts) { return ValidateRun(state, files, limits, prompts); }
@@ -80,12 +96,12 @@ TEST_F(RunChecksTest, DefaultPeriodsPassAndTheLimitsAreStored) {
   ScriptedPrompts prompts;
   EXPECT_TRUE(Validate(prompts));
   EXPECT_EQ(prompts.Events, (std::vector<std::string>{kSeparateAdvisory}));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period1End, At(2011, 8, 20, 15, 59));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, At(2011, 8, 20, 23, 59));
-  EXPECT_EQ(limits.Period3Start, At(2011, 8, 21, 4, 0));
-  EXPECT_EQ(limits.Period3End, At(2011, 8, 21, 7, 59));
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[0].End, At(2011, 8, 20, 15, 59));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, At(2011, 8, 20, 23, 59));
+  EXPECT_EQ(limits[2].Start, At(2011, 8, 21, 4, 0));
+  EXPECT_EQ(limits[2].End, At(2011, 8, 21, 7, 59));
 }
 
 TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
@@ -94,7 +110,7 @@ TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
     state.ebSourceDir = dir.Path().string();
     ScriptedPrompts prompts;
     EXPECT_TRUE(Validate(prompts)) << year;
-    EXPECT_EQ(DecodeDate(limits.Period3End).Year, year);
+    EXPECT_EQ(DecodeDate(limits[2].End).Year, year);
   }
 }
 
@@ -145,6 +161,7 @@ TEST_F(RunChecksTest, PeriodsOutOfOrderAreRefused) {
     state.ebSourceDir = dir.Path().string();
     state.ebHeaderWriteTo = "h";
     state.ebSoapboxWriteTo = "s";
+    state.ebQsoWriteTo = state.ebQsoWriteTo2 = state.ebQsoWriteTo3 = "q";
     c.Change(state);
     ScriptedPrompts prompts;
     const bool ok = Validate(prompts);
@@ -185,7 +202,7 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
     state = StartupFormState(2011);
     state.ebSourceDir = dir.Path().string();
     state.*c.Field = c.Date;
-    limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+    limits.fill(Period{untouched, untouched});
     ScriptedPrompts prompts;
     EXPECT_FALSE(Validate(prompts)) << c.Expected;
     EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected}));
@@ -195,13 +212,13 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
   state = StartupFormState(2011);
   state.ebSourceDir = dir.Path().string();
   state.ebPeriod2EndDate = "2011-08-20";
-  limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+  limits.fill(Period{untouched, untouched});
   ScriptedPrompts prompts;
   EXPECT_FALSE(Validate(prompts));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, untouched);
-  EXPECT_EQ(limits.Period3Start, untouched);
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, untouched);
+  EXPECT_EQ(limits[2].Start, untouched);
 }
 
 TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
@@ -220,7 +237,7 @@ TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
     ScriptedPrompts prompts;
     EXPECT_EQ(Validate(prompts), converts) << '"' << date << '"';
     if (converts) {
-      EXPECT_EQ(limits.Period1Start, expected) << date;
+      EXPECT_EQ(limits[0].Start, expected) << date;
     }
   }
   for (const char* date : {"20-Aug-2011", "20-aug-2011", "20-AUG-2011"}) {
@@ -284,6 +301,7 @@ TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
     state.ebSourceDir = base;
     state.ebHeaderWriteTo = "h";
     state.ebSoapboxWriteTo = "s";
+    state.ebQsoWriteTo = state.ebQsoWriteTo2 = state.ebQsoWriteTo3 = "q";
     c.Change(state);
     ScriptedPrompts prompts;
     const bool ok = Validate(prompts);
@@ -313,13 +331,7 @@ class OutputPathCheckTest : public RunChecksTest {
   }
 
   void Reset() {
-    state = StartupFormState(2011);
-    state.ebSourceDir = dir / "logs";
-    state.ebHeaderWriteTo = dir / "out/header.txt";
-    state.ebSoapboxWriteTo = dir / "out/soapbox.txt";
-    state.ebQsoWriteTo = dir / "out/q1.txt";
-    state.ebQsoWriteTo2 = dir / "out/q2.txt";
-    state.ebQsoWriteTo3 = dir / "out/q3.txt";
+    state = ContestState(dir / "logs", dir / "out");
     files = RunFiles{dir / "app/OstrelLogProcess.rst", dir / "app/OstrelLogProcErrors.txt"};
   }
 };
@@ -405,6 +417,16 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
        ""},
       {"a blank output is no output", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "  "; },
        "ask"},
+      {"the report is a log", [&](FormState&, RunFiles& f) { f.ReportPath = d + "/logs/a.log"; },
+       log + d + "/logs/a.log" + ")"},
+      {"the report is the errors file",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/applink/OstrelLogProcErrors.txt"; },
+       errors + d + "/applink/OstrelLogProcErrors.txt" + ")"},
+      {"the report is the settings file",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/app/OstrelLogProcess.rst"; },
+       settings + d + "/app/OstrelLogProcess.rst" + ")"},
+      {"a report beside the outputs",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/out/report.csv"; }, ""},
   };
   for (const Case& c : cases) {
     Reset();
@@ -438,6 +460,148 @@ TEST_F(OutputPathCheckTest, ASettingsFileYetToBeWrittenIsComparedByItsPath) {
   EXPECT_EQ(CheckOutputPaths(state, files),
             (Refusal{"ERROR: An output file is the settings file", state.ebQsoWriteTo2}));
   EXPECT_FALSE(std::filesystem::exists(files.SettingsPath));
+}
+
+// The folder's names and contents, to show that a refusal touched nothing.
+std::vector<std::string> Contents(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(entry.path().string() + "=" +
+                    (entry.is_regular_file() ? testing::ReadFile(entry.path()) : "<other>"));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQuestion) {
+  const std::string d = dir.Path().string();
+  // The output's name and the system's reason, then its path.
+  const auto cannot = [&d](std::string_view name, const std::string& path, std::string_view why) {
+    return "error: ERROR: Cannot write " + std::string(name) + ": " + std::string(why) + " (" + d +
+           path + ")";
+  };
+  const std::string missing = "No such file or directory";
+  WriteFile(dir / "old.txt", "old\r\n");
+  std::filesystem::permissions(dir / "old.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_directories(dir / "folder");
+  struct Case {
+    const char* Name;
+    std::function<void(FormState&, RunFiles&)> Change;
+    std::string Expected;  // empty: passes
+  };
+  const Case cases[] = {
+      {"header in a missing folder",
+       [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/missing/h.txt"; },
+       cannot("the header file", "/missing/h.txt", missing)},
+      {"soapbox is a folder", [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/folder"; },
+       cannot("the soapbox file", "/folder", "Is a directory")},
+      {"soapbox below a file",
+       [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/old.txt/s.txt"; },
+       cannot("the soapbox file", "/old.txt/s.txt", "Not a directory")},
+      {"period 2 of three files",
+       [&](FormState& s, RunFiles&) { s.ebQsoWriteTo2 = d + "/missing/q2.txt"; },
+       cannot("the Period 2 QSO file", "/missing/q2.txt", missing)},
+      {"the single file of every period",
+       [&](FormState& s, RunFiles&) {
+         s.ckbWantsPeriods = false;
+         s.ebQsoWriteTo = d + "/missing/q.txt";
+       },
+       cannot("the QSO file", "/missing/q.txt", missing)},
+      {"period 3 only",
+       [&](FormState& s, RunFiles&) {
+         s.rgProcessPeriods.Index = 3;
+         s.ebQsoWriteTo3 = d + "/missing/q3.txt";
+       },
+       cannot("the Period 3 QSO file", "/missing/q3.txt", missing)},
+      {"a QSO file the mode does not write",
+       [&](FormState& s, RunFiles&) {
+         s.rgProcessPeriods.Index = 1;
+         s.ebQsoWriteTo2 = d + "/missing/q2.txt";
+       },
+       ""},
+      {"the errors file in a missing folder",
+       [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/missing/errors.txt"; },
+       cannot("the errors file", "/missing/errors.txt", missing)},
+      {"the report in a missing folder",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/missing/report.csv"; },
+       cannot("the report file", "/missing/report.csv", missing)},
+      {"the first of several in output order",
+       [&](FormState& s, RunFiles& f) {
+         f.ErrorsPath = d + "/missing/errors.txt";
+         s.ebQsoWriteTo3 = d + "/folder";
+       },
+       cannot("the Period 3 QSO file", "/folder", "Is a directory")},
+      {"a device", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "/dev/null"; }, ""},
+      {"an old output in a folder that admits new files",
+       [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/old.txt"; }, ""},
+  };
+  for (const Case& c : cases) {
+    state = ContestState(d, d);
+    files = RunFiles{d + "/app/OstrelLogProcess.rst", d + "/app/OstrelLogProcErrors.txt"};
+    c.Change(state, files);
+    const std::vector<std::string> before = Contents(dir.Path());
+    ScriptedPrompts prompts;
+    const bool ok = Validate(prompts);
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(ok) << c.Name;
+      // Only the advisory is asked.
+      ASSERT_EQ(prompts.Events.size(), 1u) << c.Name;
+      EXPECT_TRUE(prompts.Events[0].ends_with("| Processing advisory.")) << c.Name;
+      EXPECT_EQ(CheckOutputsWritable(state, files), std::nullopt) << c.Name;
+    } else {
+      EXPECT_FALSE(ok) << c.Name;
+      EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected})) << c.Name;
+    }
+    EXPECT_EQ(Contents(dir.Path()), before) << c.Name;
+  }
+}
+
+TEST_F(RunChecksTest, EachProcessedPeriodWithoutAQsoFileIsAskedAbout) {
+  const auto question = [](int period) {
+    return "ask: There is no QSO file for Period " + std::to_string(period) +
+           ": its QSOs will not be written -- Ok? | QSOs not written.";
+  };
+  struct Case {
+    const char* Name;
+    int Mode;
+    bool Separate;
+    std::vector<int> Blank;  // QSO files left blank, 1 to 3
+    std::vector<std::string> Questions;
+  };
+  const Case cases[] = {
+      {"period 2 of three files", 0, true, {2}, {question(2)}},
+      {"every period of three files", 0, true, {1, 2, 3}, {question(1), question(2), question(3)}},
+      {"the single file",
+       0,
+       false,
+       {1},
+       {"ask: There is no QSO file: no QSO will be written -- Ok? | QSOs not written."}},
+      {"the single file is there; the others are not written", 0, false, {2, 3}, {}},
+      {"period 2 only", 2, true, {2}, {question(2)}},
+      {"period 1 only, the others blank", 1, true, {2, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    state.rgProcessPeriods.Index = c.Mode;
+    state.ckbWantsPeriods = c.Separate;
+    state.ebQsoWriteTo = dir / "q1.txt";
+    state.ebQsoWriteTo2 = dir / "q2.txt";
+    state.ebQsoWriteTo3 = dir / "q3.txt";
+    std::string* paths[] = {&state.ebQsoWriteTo, &state.ebQsoWriteTo2, &state.ebQsoWriteTo3};
+    for (const int period : c.Blank)
+      *paths[period - 1] = " ";
+    ScriptedPrompts yes;
+    EXPECT_TRUE(Validate(yes)) << c.Name;
+    std::vector<std::string> expected = c.Questions;
+    expected.push_back("ask: " + DescribeQsoOutput(c.Separate, c.Mode) + " | Processing advisory.");
+    EXPECT_EQ(yes.Events, expected) << c.Name;
+    // A No to any of them stops the run there.
+    for (std::size_t no = 0; no < c.Questions.size(); ++no) {
+      std::deque<bool> answers(no, true);
+      answers.push_back(false);
+      ScriptedPrompts prompts(answers);
+      EXPECT_FALSE(Validate(prompts)) << c.Name;
+      EXPECT_EQ(prompts.Events.size(), no + 1) << c.Name;
+    }
+  }
 }
 
 TEST_F(RunChecksTest, MissingOutputsAreConfirmedThenTheAdvisory) {
@@ -521,8 +685,8 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   s.ckbIncludeMode = true;
   s.ckbWantsPeriods = false;
   s.ckbConvertKHz = false;
-  const PeriodLimits limits{TDateTime(1), TDateTime(2), TDateTime(3),
-                            TDateTime(4), TDateTime(5), TDateTime(6)};
+  const PeriodLimits limits{
+      {{TDateTime(1), TDateTime(2)}, {TDateTime(3), TDateTime(4)}, {TDateTime(5), TDateTime(6)}}};
 
   const RunInputs in = MakeRunInputs(s, limits, "/app/errors.txt");
   EXPECT_EQ(in.SourceDir, " /logs ");
@@ -542,12 +706,12 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   EXPECT_TRUE(in.IncludeMode);
   EXPECT_FALSE(in.SeparateFiles);
   EXPECT_FALSE(in.ConvertKHz);
-  EXPECT_EQ(in.Period1Start, TDateTime(1));
-  EXPECT_EQ(in.Period1End, TDateTime(2));
-  EXPECT_EQ(in.Period2Start, TDateTime(3));
-  EXPECT_EQ(in.Period2End, TDateTime(4));
-  EXPECT_EQ(in.Period3Start, TDateTime(5));
-  EXPECT_EQ(in.Period3End, TDateTime(6));
+  EXPECT_EQ(in.Periods[0].Start, TDateTime(1));
+  EXPECT_EQ(in.Periods[0].End, TDateTime(2));
+  EXPECT_EQ(in.Periods[1].Start, TDateTime(3));
+  EXPECT_EQ(in.Periods[1].End, TDateTime(4));
+  EXPECT_EQ(in.Periods[2].Start, TDateTime(5));
+  EXPECT_EQ(in.Periods[2].End, TDateTime(6));
   EXPECT_EQ(in.OverrunMinutes, 0);
   EXPECT_EQ(in.ErrorsPath, "/app/errors.txt");
 }

@@ -4,15 +4,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 # add_gui_test(NAME SOURCES <files...>): a window test under Qt's offscreen platform.
 function(add_gui_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} support/gui_main.cpp $<TARGET_OBJECTS:harvane_isolated_home>)
-  target_link_libraries(${name} PRIVATE harvane_ui Qt6::Test harvane_test_support GTest::gtest)
-  target_compile_options(${name} PRIVATE ${HARVANE_TEST_COMPILE_OPTIONS})
-  target_compile_definitions(${name} PRIVATE
-    HARVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    HARVANE_BATCH_EXE="$<TARGET_FILE:logprocess-batch>")
-  # Prefixed with the target, so that `ctest -R ui` picks the window tests.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_PREFIX "${name}."
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "XDG_RUNTIME_DIR=${HARVANE_TEST_RUNTIME_DIR}")
+  add_test_program(${name} ${ARG_SOURCES} support/gui_main.cpp)
+  target_link_libraries(${name} PRIVATE harvane_ui Qt6::Test GTest::gtest)
 endfunction()
 
 # The window and its dialogs, and the window program's command line. A source added here joins the

@@ -2,11 +2,8 @@
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
 #include <getopt.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
@@ -35,33 +33,12 @@ namespace {
 constexpr int kExitRun = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitRefused = 2;
-// The run completed, but a log could not be opened, an output could not be written, no log was
-// found or the status lines could not all be printed.
+// The run failed: a log could not be opened or read, an output could not be written, no log was
+// found, no QSO line read is in a processed period, or the status lines could not all be printed.
 constexpr int kExitTrouble = 3;
-// A run stopped by a signal exits with 128 and the signal's number, as a shell reports it.
-constexpr int kExitSignalBase = 128;
-
-// The first of SIGHUP, SIGINT and SIGTERM received, 0 before any; the run stops after its log.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
-}
-
-// A stop signal lets the run finish its log and leave every output as it was; a second one ends
-// the process at once. A closed standard output only ends the printing, never the run.
-void InstallSignalHandlers() {
-  std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-    ::sigaction(signal, &action, nullptr);
-}
 
 constexpr std::string_view kProgram = "logprocess-batch";
-constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n";
+constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n";
 
 constexpr std::string_view kHelp =
     "Assembles the Cabrillo logs below the source folder into the header summary, soapbox and\n"
@@ -72,7 +49,11 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "  -s, --settings=FILE  read the settings from FILE\n"
     "  -e, --errors=FILE    append the QSO error records to FILE\n"
+    "  -r, --report=FILE    write the table of logs to FILE as CSV, replaced with the\n"
+    "                       other outputs\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
+    "      --no-wait        when another run is adding to the errors file, stop at once\n"
+    "                       instead of waiting for it (exit status 3)\n"
     "      --print-settings print the start-up settings as a settings file and exit\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
@@ -100,10 +81,13 @@ constexpr std::string_view kHelp =
     "  1    unexpected failure, or the help, version or settings could not be written\n"
     "  2    usage error, no settings file, or the settings were refused or could not be\n"
     "       loaded (nothing was touched)\n"
-    "  3    the run completed, but something could not be opened, searched or written,\n"
-    "       no log was found, or the status lines could not be printed\n"
+    "  3    the run failed: something could not be opened, searched, read or written,\n"
+    "       no log was found (no output file was replaced), none of the QSO lines read is\n"
+    "       in a processed period, or the status lines could not be printed; or, with\n"
+    "       --no-wait, another run was adding to the errors file (nothing was replaced)\n"
     "  129, 130, 143\n"
-    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced)\n";
+    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced, except\n"
+    "       those the last line names as written in place)\n";
 
 void Print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -168,7 +152,7 @@ bool TerminalTakesEscapes() {
 // is printed and at the end, so that it never mixes with them.
 class TerminalProgress {
  public:
-  TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1 && TerminalTakesEscapes()) {}
+  TerminalProgress() : enabled_(StandardErrorIsTerminal() && TerminalTakesEscapes()) {}
   ~TerminalProgress() { Erase(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -195,7 +179,7 @@ class TerminalProgress {
 // Each status line is printed as soon as the run adds it; after the first line that cannot be
 // printed (standard output closed, disk full) nothing more is tried, and standard error says so
 // once. Stops when a signal came.
-class PrintedStatusLines : public StatusLines {
+class PrintedStatusLines : public StatusLines, public RunObserver {
  public:
   void Clear() override {}
   void Add(std::string_view line) override {
@@ -210,7 +194,7 @@ class PrintedStatusLines : public StatusLines {
     }
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
-  bool StopRequested() override { return stopSignal != 0; }
+  bool StopRequested() override { return StopSignal() != 0; }
   bool Failed() const { return failed_; }
 
  private:
@@ -221,15 +205,18 @@ class PrintedStatusLines : public StatusLines {
 struct Options {
   std::optional<std::string> SettingsPath;
   std::optional<std::string> ErrorsPath;
+  std::optional<std::string> ReportPath;
   bool Help = false;
   bool Version = false;
   bool PrintSettings = false;
   bool Quiet = false;
+  bool NoWait = false;
 };
 
 // Codes of the long options that have no short form: beyond every character.
 enum LongOnlyOption : int {
   kPrintSettingsOption = 256,
+  kNoWaitOption,
 };
 
 // The options. Adding one is an entry here and a case in ApplyOption; a short form is the entry's
@@ -237,7 +224,9 @@ enum LongOnlyOption : int {
 constexpr option kLongOptions[] = {
     {"settings", required_argument, nullptr, 's'},
     {"errors", required_argument, nullptr, 'e'},
+    {"report", required_argument, nullptr, 'r'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"no-wait", no_argument, nullptr, kNoWaitOption},
     {"print-settings", no_argument, nullptr, kPrintSettingsOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -252,8 +241,14 @@ void ApplyOption(int code, const char* argument, Options& options) {
     case 'e':
       options.ErrorsPath = argument;
       break;
+    case 'r':
+      options.ReportPath = argument;
+      break;
     case 'q':
       options.Quiet = true;
+      break;
+    case kNoWaitOption:
+      options.NoWait = true;
       break;
     case kPrintSettingsOption:
       options.PrintSettings = true;
@@ -340,6 +335,15 @@ void ReportSettingsLines(const std::string& path, const SettingsLoadResult& load
     PrintNote(MissingKeyText(path, key));
 }
 
+// The report file --report names, checked with the other outputs and replaced with them; empty
+// when none was asked for. An empty name is a usage problem: the run would write no report.
+std::optional<std::string> ReportOptionProblem(const Options& options) {
+  if (options.ReportPath && options.ReportPath->find_first_not_of(" \t") == std::string::npos) {
+    return "report file name is empty";
+  }
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return kExitRefused;
@@ -366,6 +370,10 @@ int Run(int argc, char** argv) {
   if (errorsPath.find_first_not_of(" \t") == std::string::npos) {
     return UsageError("errors file name is empty");
   }
+  if (const std::optional<std::string> problem = ReportOptionProblem(options)) {
+    return UsageError(*problem);
+  }
+  const std::string reportPath = options.ReportPath.value_or("");
   if (options.SettingsPath) {
     if (settingsPath.empty()) return UsageError("settings file name is empty");
     if (!PathExists(settingsPath)) return UsageError("settings file not found", settingsPath);
@@ -398,24 +406,39 @@ int Run(int argc, char** argv) {
   BatchPrompts prompts(options.Quiet);
   // The run takes over the search the output check makes: nothing waits between the two here.
   LogSearch listed;
-  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath, &listed}, limits, prompts)) {
+  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath, &listed, reportPath}, limits,
+                   prompts)) {
     return kExitRefused;
   }
 
   TLogList logFiles;
   PrintedStatusLines status;
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
-  inputs.Listed = &listed;
-  const RunOutcome outcome = AssembleLogs(inputs, logFiles, status);
-  if (outcome.Stopped) return kExitSignalBase + stopSignal;
-  return outcome.HadTrouble || status.Failed() ? kExitTrouble : kExitRun;
+  inputs.ReportPath = reportPath;
+  inputs.WaitForErrorsFile = !options.NoWait;
+  const RunOutcome outcome = AssembleLogs(inputs, &listed, logFiles, status, status);
+  if (outcome.End == RunEnd::kStopped) {
+    switch (outcome.Why) {
+      case RunOutcome::StopReason::kOutOfMemory:
+        return kExitFailure;
+      case RunOutcome::StopReason::kErrorsFileInUse:
+        return kExitTrouble;
+      case RunOutcome::StopReason::kRequested:
+        break;
+    }
+    // A run stopped by a signal exits as a shell reports the signal.
+    return ExitStatusForSignal(StopSignal());
+  }
+  return outcome.End == RunEnd::kFailed || status.Failed() ? kExitTrouble : kExitRun;
 }
 
 }  // namespace
 }  // namespace harvane
 
 int main(int argc, char** argv) {
-  harvane::InstallSignalHandlers();
+  // A stop signal lets the run finish its log and leave every output as it was; a second one ends
+  // the process at once. A closed standard output only ends the printing, never the run.
+  harvane::InstallStopSignals();
   try {
     return harvane::Run(argc, argv);
   } catch (const std::exception& error) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/assembly.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -14,6 +12,7 @@
 #include "engine/log_reader.h"
 #include "engine/output_files.h"
 #include "engine/strfcns.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -33,59 +32,10 @@ std::vector<FileIdentity> ExistingOutputs(const OutputFiles& outputs) {
   std::vector<FileIdentity> identities;
   for (const auto& [path, mode] : outputs.Paths()) {
     if (!CanNameFile(path)) continue;
-    struct stat st {};
-    const int found =
-        mode == OutputFiles::Mode::kAppend ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (found == 0 && S_ISREG(st.st_mode)) identities.push_back({st.st_dev, st.st_ino});
+    const std::optional<FileStatus> status = StatusOf(path, mode == OutputFiles::Mode::kAppend);
+    if (status && status->Kind == FileKind::kRegular) identities.push_back(status->Identity);
   }
   return identities;
-}
-
-// What one log's reading counted, for its warnings.
-struct LogCounts {
-  std::size_t QsoLines = 0;
-  std::size_t InPeriod = 0;
-};
-
-void CountQso(int result, int processIndex, LogCounts& log, RunTotals& totals) {
-  ++log.QsoLines;
-  ++totals.QsoLines;
-  switch (result) {
-    case kQsoNoPeriod:
-      ++totals.NotInAnyPeriod;
-      return;
-    case kQsoIncomplete:
-      ++totals.Incomplete;
-      return;
-    case kQsoOutOfBand:
-      ++totals.OutOfBand;
-      return;
-    case kQsoInvalidDateTime:
-      ++totals.InvalidDateTime;
-      return;
-    default:
-      break;
-  }
-  ++log.InPeriod;
-  if (processIndex == 0 || processIndex == result) {
-    ++totals.InProcessedPeriods;
-  } else {
-    ++totals.InOtherPeriods;
-  }
-}
-
-std::string Number(std::size_t n) {
-  return std::to_string(n);
-}
-
-void AddTotals(const RunTotals& t, StatusLines& status) {
-  status.Add("Logs: " + Number(t.LogsRead) + " read, " + Number(t.LogsNotOpened) +
-             " could not be opened, " + Number(t.LogsSkipped) + " skipped");
-  status.Add("QSO lines: " + Number(t.QsoLines) + " read, " + Number(t.InProcessedPeriods) +
-             " in processed periods, " + Number(t.InOtherPeriods) + " in other periods, " +
-             Number(t.Errors()) + " errors (" + Number(t.NotInAnyPeriod) + " not in any period, " +
-             Number(t.Incomplete) + " incomplete, " + Number(t.OutOfBand) + " out of band, " +
-             Number(t.InvalidDateTime) + " invalid date or time)");
 }
 
 // Takes over a search made moments before. The checks refuse outputs that are logs, so no listed
@@ -106,9 +56,177 @@ void TakeListed(LogSearch& listed, const std::vector<FileIdentity>& runOutputs, 
   listed = LogSearch();
 }
 
+// The three extractors of a run, over the run's outputs.
+struct Extractors {
+  Extractors(OutputFiles& outputs, const RunInputs& inputs)
+      : Header(outputs, inputs.HeaderOutFile, inputs.SeparatorName),
+        Soapbox(outputs, inputs.SoapboxOutFile),
+        Qso(outputs, inputs.QsoOutFile1, inputs.QsoOutFile2, inputs.QsoOutFile3,
+            inputs.ProcessIndex, inputs.IncludeMode, inputs.SeparateFiles, inputs.ConvertKHz) {
+    for (const std::string& column : inputs.HeaderColumns)
+      Header.AddColumn(column);
+    Qso.SetErrorsPath(inputs.ErrorsPath);
+    Qso.SetPeriods(inputs.Periods);
+    Qso.SetOverrunMinutes(inputs.OverrunMinutes);
+  }
+  TCabHeader Header;
+  TCabSoapbox Soapbox;
+  TCabQso Qso;
+};
+
+// Where each period's QSO lines go, as the QSO extractor sends them.
+PeriodOutputs PeriodsOf(const RunInputs& inputs) {
+  PeriodOutputs periods;
+  const std::string* files[3] = {&inputs.QsoOutFile1, &inputs.QsoOutFile2, &inputs.QsoOutFile3};
+  for (int k = 0; k < 3; ++k) {
+    periods.Processed[k] = inputs.ProcessIndex == 0 || inputs.ProcessIndex == k + 1;
+    const int file = inputs.ProcessIndex != 0 ? inputs.ProcessIndex - 1
+                     : inputs.SeparateFiles   ? k
+                                              : 0;
+    periods.HasFile[k] = !Trim(*files[file]).empty();
+  }
+  return periods;
+}
+
+// Reads one log into the extractors, counting its QSO lines in the report, and writes its header
+// record and soapbox block. A log that cannot be opened yields no lines; one given up part way
+// (out of memory) keeps what it wrote so far and gets no records.
+LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport& report) {
+  LogFindings findings;
+  x.Header.ClearLines();
+  // Each log's comments go under its own call sign, never under the previous log's.
+  std::string call;
+  x.Qso.SetLogName(log.Path);
+  if (!reader.Open(log.Path)) {
+    x.Header.WriteRecord();
+    x.Header.ClearLines();
+    x.Soapbox.SetCall(call);
+    x.Soapbox.WriteRecord();
+    x.Soapbox.Reset();
+    findings.Read = LogFindings::Reading::kNotOpened;
+    findings.Reason = ReadProblem(log.Path);
+    if (findings.Reason.empty()) findings.Reason = "Cannot be opened";
+    return findings;
+  }
+  std::string_view line;
+  try {
+    while (reader.NextPiece(line)) {
+      // A contact line that begins at its first byte, as nearly all do, needs no other test.
+      if (line.size() >= 4 && std::memcmp(line.data(), "QSO:", 4) == 0) {
+        x.Qso.SetLine(line);
+        report.CountQso(x.Qso.Process());
+        continue;
+      }
+      if (std::memchr(line.data(), ':', line.size()) == nullptr) continue;
+      switch (KindOfLine(line)) {
+        case LineKind::kHeader:
+          if (x.Header.AddLine(line) && line.find("CALLSIGN:") != std::string_view::npos) {
+            CaptureCall(line, call);
+          }
+          break;
+        case LineKind::kSoapbox:
+          x.Soapbox.AddLine(line);
+          break;
+        case LineKind::kQso:
+          x.Qso.SetLine(line);
+          report.CountQso(x.Qso.Process());
+          break;
+        case LineKind::kOther:
+          break;
+      }
+    }
+    reader.Close();
+    findings.Header = x.Header.WriteRecord();
+    // The extractor keeps the last call sign it saw until another log gives one.
+    if (findings.Header != HeaderRecord::kNoCallsignLine) findings.HeaderCall = x.Header.Call();
+    findings.HeaderLinesDropped = x.Header.LinesDropped();
+    x.Header.ClearLines();
+    x.Soapbox.SetCall(call);
+    findings.Soapbox = x.Soapbox.WriteRecord();
+    findings.SoapboxLinesDropped = x.Soapbox.LinesDropped();
+    x.Soapbox.Reset();
+  } catch (const std::bad_alloc&) {
+    reader.Close();
+    x.Header.ClearLines();
+    x.Soapbox.Reset();
+    findings = LogFindings();
+    findings.Read = LogFindings::Reading::kNotRead;
+  }
+  return findings;
+}
+
+// Ends a run before its commit: nothing is replaced but what was written straight to its path.
+RunOutcome StopBeforeCommit(OutputFiles& outputs, RunReport& report, RunOutcome::StopReason why) {
+  outputs.Abandon();
+  return report.ReportStop(why, outputs.WrittenInPlace());
+}
+
+// The run, its outputs given; committed is set once the commit has begun.
+RunOutcome RunInto(const RunInputs& inputs, LogSearch* listed, TLogList& logFiles,
+                   StatusLines& status, RunObserver& observer, OutputFiles& outputs,
+                   bool& committed) {
+  Extractors extractors(outputs, inputs);
+  const OutputFiles::OutputId reportFile =
+      outputs.Register(inputs.ReportPath, OutputFiles::Mode::kReplace);
+
+  std::vector<SearchNote> notes;
+  const std::string pattern = LogNamePattern(inputs.Extension);
+  const std::vector<FileIdentity> runOutputs = ExistingOutputs(outputs);
+  if (listed && listed->Done) {
+    TakeListed(*listed, runOutputs, logFiles, notes);
+  } else {
+    FindLogs(inputs.SourceDir + "/", pattern, runOutputs, logFiles, notes);
+  }
+  RunReport report(inputs.SourceDir, PeriodsOf(inputs), status, observer);
+  if (!Trim(inputs.ReportPath).empty()) report.KeepRows();
+  report.SetNotes(std::move(notes));
+
+  LogReader reader;
+  observer.Progress(0, logFiles.Count());
+  for (std::size_t i = 0;; ++i) {
+    // Asked before each log and once after the last, so that even a run without logs can stop.
+    if (observer.StopRequested()) {
+      return StopBeforeCommit(outputs, report, RunOutcome::StopReason::kRequested);
+    }
+    if (i == logFiles.Count()) break;
+    // The run's three steps for each log: read it, report it; and once all are done, report the
+    // run.
+    const LogEntry& log = logFiles[i];
+    report.BeginLog(log);
+    report.ReportLog(ReadLog(log, reader, extractors, report));
+    observer.Progress(i + 1, logFiles.Count());
+  }
+
+  // A run that found no log keeps the outputs of the last run that did: a wrong extension or
+  // folder must not wipe them.
+  if (logFiles.Count() == 0) {
+    outputs.Abandon();
+    return report.ReportNoLogs(pattern);
+  }
+  if (!Trim(inputs.ReportPath).empty()) outputs.Append(reportFile, RunReportCsv(report.Rows()));
+  const OutputFiles::Readiness ready = outputs.Prepare(OutputFiles::LockWait{
+      inputs.WaitForErrorsFile,
+      [&status] { status.Add("Waiting for another run to finish with the errors file"); },
+      [&observer] { return observer.StopRequested(); }});
+  if (ready != OutputFiles::Readiness::kReady) {
+    return StopBeforeCommit(outputs, report,
+                            ready == OutputFiles::Readiness::kBusy
+                                ? RunOutcome::StopReason::kErrorsFileInUse
+                                : RunOutcome::StopReason::kRequested);
+  }
+  for (const OutputFiles::Repair& repair : outputs.Repairs()) {
+    status.Add("Repaired: the errors file held an incomplete run, cut back to " +
+               std::to_string(repair.Size) + " bytes");
+  }
+  committed = true;
+  outputs.Apply();
+  return report.ReportRun(outputs.RemovedTemporaries(), outputs.Failures(), inputs.ErrorsPath);
+}
+
 }  // namespace
 
-RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines& status) {
+RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& logFiles,
+                        StatusLines& status, RunObserver& observer) {
   if (inputs.ProcessIndex < 0 || inputs.ProcessIndex > 3) {
     throw std::out_of_range("List index out of bounds (" + std::to_string(inputs.ProcessIndex - 1) +
                             ")");
@@ -118,167 +236,32 @@ RunOutcome AssembleLogs(const RunInputs& inputs, TLogList& logFiles, StatusLines
 
   // Nothing at an output path changes before the run completes: see OutputFiles.
   OutputFiles outputs;
-  TCabHeader header(outputs, inputs.HeaderOutFile, inputs.SeparatorName);
-  for (const std::string& column : inputs.HeaderColumns)
-    header.AddColumn(column);
-  TCabSoapbox soapbox(outputs, inputs.SoapboxOutFile);
-  TCabQso qso(outputs, inputs.QsoOutFile1, inputs.QsoOutFile2, inputs.QsoOutFile3,
-              inputs.ProcessIndex, inputs.IncludeMode, inputs.SeparateFiles, inputs.ConvertKHz);
-  qso.SetErrorsPath(inputs.ErrorsPath);
-  qso.SetPeriod1(inputs.Period1Start, inputs.Period1End);
-  qso.SetPeriod2(inputs.Period2Start, inputs.Period2End);
-  qso.SetPeriod3(inputs.Period3Start, inputs.Period3End);
-  qso.SetOverrunMinutes(inputs.OverrunMinutes);
-
-  std::vector<SearchNote> notes;
-  const std::string pattern = LogNamePattern(inputs.Extension);
-  const std::vector<FileIdentity> runOutputs = ExistingOutputs(outputs);
-  if (inputs.Listed && inputs.Listed->Done) {
-    TakeListed(*inputs.Listed, runOutputs, logFiles, notes);
-  } else {
-    FindLogs(inputs.SourceDir + "/", pattern, runOutputs, logFiles, notes);
-  }
-  RunOutcome outcome;
-  RunTotals& totals = outcome.Totals;
-
-  LogReader reader;
-  std::string_view line;
-  std::string call;
-  status.Progress(0, logFiles.Count());
-  for (std::size_t i = 0; i <= logFiles.Count(); ++i) {
-    // Asked before each log and once after the last, so that even a run without logs can stop.
-    if (status.StopRequested()) {
-      outcome.Stopped = true;
-      break;
+  bool committed = false;
+  try {
+    return RunInto(inputs, listed, logFiles, status, observer, outputs, committed);
+  } catch (const std::bad_alloc&) {
+    // Up to the commit, memory that cannot be had ends the run as a stop does. The commit itself
+    // takes none, so that it never stops half way: only the report after it is cut short. The
+    // lines are said without taking memory where it may be lacking.
+    RunOutcome outcome;
+    if (committed) {
+      status.Add("Out of memory after the outputs were written: these status lines are incomplete");
+      outcome.End = RunEnd::kFailed;
+      return outcome;
     }
-    if (i == logFiles.Count()) break;
-    const LogEntry& log = logFiles[i];
-    status.Add("Processing: " + Shown(log.Name));
-    header.ClearLines();
-    // Each log's comments go under its own call sign, never under the previous log's.
-    call.clear();
-    qso.SetLogName(log.Path);
-    if (!reader.Open(log.Path)) {
-      status.Add("Could not open: " + Shown(log.Path));
-      ++totals.LogsNotOpened;
-      outcome.HadTrouble = true;
-      header.WriteRecord();
-      header.ClearLines();
-      soapbox.SetCall(call);
-      soapbox.WriteRecord();
-      soapbox.Reset();
-      status.Progress(i + 1, logFiles.Count());
-      continue;
-    }
-    ++totals.LogsRead;
-    LogCounts counts;
-    try {
-      while (reader.NextPiece(line)) {
-        // A contact line that begins at its first byte, as nearly all do, needs no other test.
-        if (line.size() >= 4 && std::memcmp(line.data(), "QSO:", 4) == 0) {
-          qso.SetLine(line);
-          CountQso(qso.Process(), inputs.ProcessIndex, counts, totals);
-          continue;
-        }
-        if (std::memchr(line.data(), ':', line.size()) == nullptr) continue;
-        switch (KindOfLine(line)) {
-          case LineKind::kHeader:
-            if (header.AddLine(line) && line.find("CALLSIGN:") != std::string_view::npos) {
-              CaptureCall(line, call);
-            }
-            break;
-          case LineKind::kSoapbox:
-            soapbox.AddLine(line);
-            break;
-          case LineKind::kQso:
-            qso.SetLine(line);
-            CountQso(qso.Process(), inputs.ProcessIndex, counts, totals);
-            break;
-          case LineKind::kOther:
-            break;
-        }
-      }
-      reader.Close();
-      const HeaderRecord record = header.WriteRecord();
-      const bool headerDropped = header.LinesDropped();
-      header.ClearLines();
-      soapbox.SetCall(call);
-      const SoapboxBlock block = soapbox.WriteRecord();
-      const bool soapboxDropped = soapbox.LinesDropped();
-      soapbox.Reset();
-
-      switch (record) {
-        case HeaderRecord::kWritten:
-          break;
-        case HeaderRecord::kNoCallsignLine:
-          status.Add("Warning: no CALLSIGN: line, so no header record");
-          break;
-        case HeaderRecord::kEmptyCall:
-          status.Add("Warning: empty call sign, so no header record");
-          break;
-        case HeaderRecord::kCallAlreadyWritten:
-          status.Add("Warning: call sign " + Shown(Trim(header.Call())) +
-                     " already has a header record from an earlier log");
-          break;
-      }
-      if (block == SoapboxBlock::kNoCall) {
-        status.Add("Warning: soapbox comments not written, the log has no call sign");
-      }
-      if (counts.QsoLines > 0 && counts.InPeriod == 0) {
-        status.Add("Warning: none of its " + Number(counts.QsoLines) +
-                   " QSO lines is in a contest period");
-      }
-      if (headerDropped) status.Add("Warning: header lines beyond 1 MiB ignored");
-      if (soapboxDropped) status.Add("Warning: soapbox lines beyond 1 MiB ignored");
-    } catch (const std::bad_alloc&) {
-      // The log is given up, not the run: what it wrote so far stays, its records are not made.
-      reader.Close();
-      header.ClearLines();
-      soapbox.Reset();
-      status.Add("Could not read: " + Shown(log.Path));
-      outcome.HadTrouble = true;
-    }
-    status.Progress(i + 1, logFiles.Count());
-  }
-  if (outcome.Stopped) {
     outputs.Abandon();
-    status.Add("Stopped: no output file was replaced");
+    outcome.End = RunEnd::kStopped;
+    outcome.Why = RunOutcome::StopReason::kOutOfMemory;
+    try {
+      outcome.IncompleteOutputs = outputs.WrittenInPlace();
+      status.Add(StopLine(outcome.Why, outcome.IncompleteOutputs));
+    } catch (const std::bad_alloc&) {
+      status.Add(outputs.AnyWrittenInPlace()
+                     ? "Stopped: out of memory, outputs written in place are incomplete"
+                     : "Stopped: out of memory, no output file was replaced");
+    }
     return outcome;
   }
-
-  outputs.Commit();
-  for (const SearchNote& note : notes) {
-    status.Add(Shown(NoteLine(note)));
-    switch (note.What) {
-      case SearchNote::Kind::kSameName:
-      case SearchNote::Kind::kRunOutput:
-      case SearchNote::Kind::kDirectoryLink:
-        ++totals.LogsSkipped;
-        break;
-      case SearchNote::Kind::kCouldNotOpen:
-        ++totals.LogsNotOpened;
-        outcome.HadTrouble = true;
-        break;
-      case SearchNote::Kind::kCouldNotSearch:
-        outcome.HadTrouble = true;
-        break;
-    }
-  }
-  if (logFiles.Count() == 0) {
-    status.Add("No logs found under " + Shown(inputs.SourceDir) + " (names containing " +
-               Shown(pattern) + ")");
-    outcome.HadTrouble = true;
-  }
-  for (const std::string& path : outputs.FailedPaths()) {
-    status.Add("Could not write: " + Shown(path));
-    outcome.HadTrouble = true;
-  }
-  AddTotals(totals, status);
-  status.Add(" ");
-  status.Add(" ");
-  status.Add("QSO Errors are written to the following file");
-  status.Add(Shown(inputs.ErrorsPath));
-  return outcome;
 }
 
 }  // namespace harvane

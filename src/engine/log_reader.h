@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace harvane {
 
 // Carriage returns are dropped, byte 26 ends the file, and each piece ends after a line feed or
@@ -32,7 +34,7 @@ class LogReader {
   bool Refill();
   bool SpillPiece(std::string_view& piece);
 
-  int fd_ = -1;
+  File file_;
   bool ended_ = false;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;

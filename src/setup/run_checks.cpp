@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/run_checks.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "engine/date_conversion.h"
 #include "engine/log_discovery.h"
 #include "platform/errors.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -40,10 +41,9 @@ FileKey KeyOf(const std::string& path) {
   FileKey key;
   if (!CanNameFile(path)) return key;
   key.Usable = true;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (const std::optional<FileStatus> status = StatusOf(path, true)) {
     key.Exists = true;
-    key.Identity = {st.st_dev, st.st_ino};
+    key.Identity = status->Identity;
   }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -90,22 +90,27 @@ std::vector<FileIdentity> LogIdentities(const FormState& state, LogSearch* keep)
   return identities;
 }
 
-// The QSO files the processing mode writes, as the QSO extractor picks them.
-std::vector<const std::string*> QsoOutputs(const FormState& state) {
+// The QSO files the processing mode writes, as the QSO extractor picks them, each with the
+// period whose QSOs it holds (0 for the single file of every period).
+std::vector<std::pair<int, const std::string*>> NamedQsoOutputs(const FormState& state) {
   switch (state.rgProcessPeriods.Index) {
     case 0:
       if (state.ckbWantsPeriods)
-        return {&state.ebQsoWriteTo, &state.ebQsoWriteTo2, &state.ebQsoWriteTo3};
-      return {&state.ebQsoWriteTo};
+        return {{1, &state.ebQsoWriteTo}, {2, &state.ebQsoWriteTo2}, {3, &state.ebQsoWriteTo3}};
+      return {{0, &state.ebQsoWriteTo}};
     case 1:
-      return {&state.ebQsoWriteTo};
+      return {{1, &state.ebQsoWriteTo}};
     case 2:
-      return {&state.ebQsoWriteTo2};
+      return {{2, &state.ebQsoWriteTo2}};
     case 3:
-      return {&state.ebQsoWriteTo3};
+      return {{3, &state.ebQsoWriteTo3}};
     default:
       return {};
   }
+}
+
+std::string QsoFileName(int period) {
+  return period == 0 ? "the QSO file" : "the Period " + std::to_string(period) + " QSO file";
 }
 
 constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", "Period 1 end",
@@ -116,8 +121,9 @@ constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", 
 
 std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& files) {
   std::vector<const std::string*> outputs = {&state.ebHeaderWriteTo, &state.ebSoapboxWriteTo};
-  for (const std::string* qso : QsoOutputs(state))
+  for (const auto& [period, qso] : NamedQsoOutputs(state))
     outputs.push_back(qso);
+  outputs.push_back(&files.ReportPath);
   const bool writesErrors = !Trim(files.ErrorsPath).empty();
   if (writesErrors) outputs.push_back(&files.ErrorsPath);
 
@@ -146,6 +152,33 @@ std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& 
   return std::nullopt;
 }
 
+std::optional<Refusal> CheckOutputsWritable(const FormState& state, const RunFiles& files) {
+  std::vector<std::tuple<std::string, const std::string*, WriteWay>> outputs = {
+      {"the header file", &state.ebHeaderWriteTo, WriteWay::kReplace},
+      {"the soapbox file", &state.ebSoapboxWriteTo, WriteWay::kReplace}};
+  for (const auto& [period, path] : NamedQsoOutputs(state))
+    outputs.emplace_back(QsoFileName(period), path, WriteWay::kReplace);
+  outputs.emplace_back("the errors file", &files.ErrorsPath, WriteWay::kAppend);
+  outputs.emplace_back("the report file", &files.ReportPath, WriteWay::kReplace);
+  for (const auto& [name, path, way] : outputs) {
+    if (const std::string problem = WriteProblem(*path, way); !problem.empty()) {
+      return Refusal{"ERROR: Cannot write " + name + ": " + problem, *path};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> MissingQsoFileQuestions(const FormState& state) {
+  std::vector<std::string> questions;
+  for (const auto& [period, path] : NamedQsoOutputs(state)) {
+    if (!Trim(*path).empty()) continue;
+    questions.push_back(period == 0 ? "There is no QSO file: no QSO will be written -- Ok?"
+                                    : "There is no QSO file for Period " + std::to_string(period) +
+                                          ": its QSOs will not be written -- Ok?");
+  }
+  return questions;
+}
+
 std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t limit) {
   std::string text;
   switch (processIndex) {
@@ -169,13 +202,13 @@ std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t l
 
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts) {
-  constexpr TDateTime PeriodLimits::*kLimits[kPeriodFieldCount] = {
-      &PeriodLimits::Period1Start, &PeriodLimits::Period1End,   &PeriodLimits::Period2Start,
-      &PeriodLimits::Period2End,   &PeriodLimits::Period3Start, &PeriodLimits::Period3End};
+  static_assert(kPeriodFieldCount == 2 * kPeriodCount, "a start and an end field per period");
   for (std::size_t i = 0; i < kPeriodFieldCount; ++i) {
     const std::string& date = state.*kPeriodDateFields[i];
+    Period& period = limits[i / 2];
+    TDateTime& limit = i % 2 == 0 ? period.Start : period.End;
     try {
-      limits.*kLimits[i] = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
+      limit = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
     } catch (const EConvertError&) {
       prompts.ShowError(std::string("ERROR: ") + kPeriodFieldNames[i] + " date '" + date +
                         "' is not a date like 20-Aug-2011");
@@ -183,14 +216,16 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     }
   }
 
-  if (!(limits.Period1End > limits.Period1Start) || !(limits.Period2End > limits.Period2Start) ||
-      !(limits.Period3End > limits.Period3Start)) {
+  if (!std::all_of(limits.begin(), limits.end(),
+                   [](const Period& period) { return period.End > period.Start; })) {
     prompts.ShowMessage("ERROR: Period end time must be after its start time");
     return false;
   }
-  if (!(limits.Period2Start > limits.Period1End) || !(limits.Period3Start > limits.Period2End)) {
-    prompts.ShowMessage("ERROR: Period 3 must follow Period 2 must follow Period 1");
-    return false;
+  for (std::size_t k = 1; k < kPeriodCount; ++k) {
+    if (!(limits[k].Start > limits[k - 1].End)) {
+      prompts.ShowMessage("ERROR: Period 3 must follow Period 2 must follow Period 1");
+      return false;
+    }
   }
 
   // An empty source directory would search the whole file system, and a missing selection would
@@ -216,6 +251,12 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     prompts.ShowError(refusal->Text, refusal->Path);
     return false;
   }
+  // Asked of the system before anything is read or written, so that a run that cannot write its
+  // outputs does not read every log only to say so at the end.
+  if (const std::optional<Refusal> refusal = CheckOutputsWritable(state, files)) {
+    prompts.ShowError(refusal->Text, refusal->Path);
+    return false;
+  }
 
   if (Trim(state.ebHeaderWriteTo).empty() &&
       !prompts.AskYesNo("NOTE:Header information will not be captured -- Ok?",
@@ -227,6 +268,9 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
                         "Soapbox not captured.")) {
     return false;
   }
+  for (const std::string& question : MissingQsoFileQuestions(state)) {
+    if (!prompts.AskYesNo(question, "QSOs not written.")) return false;
+  }
   return prompts.AskYesNo(DescribeQsoOutput(state.ckbWantsPeriods, state.rgProcessPeriods.Index),
                           "Processing advisory.");
 }
@@ -236,11 +280,9 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   RunInputs inputs;
   inputs.SourceDir = state.ebSourceDir;
   inputs.Extension = state.ebExt;
-  inputs.HeaderColumns[0] = state.cbHeader1.SelectedText();
-  inputs.HeaderColumns[1] = state.cbHeader2.SelectedText();
-  inputs.HeaderColumns[2] = state.cbHeader3.SelectedText();
-  inputs.HeaderColumns[3] = state.cbHeader4.SelectedText();
-  inputs.HeaderColumns[4] = state.cbHeader5.SelectedText();
+  static_assert(kHeaderColumnLists.size() == kHeaderColumnCount);
+  for (std::size_t i = 0; i < kHeaderColumnCount; ++i)
+    inputs.HeaderColumns[i] = (state.*kHeaderColumnLists[i]).SelectedText();
   inputs.SeparatorName = state.rgSeparator.SelectedText();
   inputs.HeaderOutFile = state.ebHeaderWriteTo;
   inputs.SoapboxOutFile = state.ebSoapboxWriteTo;
@@ -251,12 +293,7 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   inputs.IncludeMode = state.ckbIncludeMode;
   inputs.SeparateFiles = state.ckbWantsPeriods;
   inputs.ConvertKHz = state.ckbConvertKHz;
-  inputs.Period1Start = limits.Period1Start;
-  inputs.Period1End = limits.Period1End;
-  inputs.Period2Start = limits.Period2Start;
-  inputs.Period2End = limits.Period2End;
-  inputs.Period3Start = limits.Period3Start;
-  inputs.Period3End = limits.Period3End;
+  inputs.Periods = limits;
   inputs.OverrunMinutes = state.ckbAllowTime ? ItemNumber(state.cbAllowTime) : 0;
   inputs.ErrorsPath = errorsPath;
   return inputs;

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -166,43 +162,23 @@ class KeyValueScanner {
   bool lastWasCR_ = false;
 };
 
-// Closes a file descriptor when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // What the file holds, or nothing when it is not a regular file, is longer than the limit, or
 // cannot be opened or read to its end. The open does not block, so that a FIFO without a writer
 // is refused instead of waited on.
 std::optional<ScannedFile> ReadKeyValues(const std::string& path) {
   if (!CanNameFile(path)) return std::nullopt;
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.Get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > kSettingsFileLimit) {
+  File file = OpenFile(path, OpenMode{.Read = true});
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular || status->Size > kSettingsFileLimit) {
     return std::nullopt;
   }
   KeyValueScanner scanner;
   std::vector<char> buffer(64 * 1024);
   std::size_t total = 0;
   for (;;) {
-    const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+    const std::int64_t n = file.Read(buffer.data(), buffer.size());
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     // The file may grow while it is read.
     total += static_cast<std::size_t>(n);
     if (total > kSettingsFileLimit) return std::nullopt;
@@ -393,22 +369,10 @@ bool SaveSettings(const std::string& path, const SettingsControls& controls) {
   if (!CanNameFile(path)) return false;
   // Non-blocking, and only into a regular file: a FIFO or a device in its place is left alone
   // rather than waited on or written to.
-  FileHandle file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-  if (file.Get() < 0) return false;
-  struct stat st {};
-  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (::ftruncate(file.Get(), 0) != 0) return false;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(file.Get(), text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+  File file = OpenFile(path, OpenMode{.Write = true, .Create = true});
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular) return false;
+  return file.Truncate(0) && file.WriteAll(text);
 }
 
 }  // namespace harvane

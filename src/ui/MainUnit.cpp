@@ -428,29 +428,14 @@ std::string TfmMain::DescribeQsoOutput(std::size_t size) const {
 
 bool TfmMain::ValidateRun() {
   const FormState state = Snapshot();
-  PeriodLimits limits{Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End};
   WindowPrompts prompts(dialogs_, this);
   // The limits converted before a failing field keep their new values.
-  struct StoreLimits {
-    TfmMain& w;
-    PeriodLimits& l;
-    ~StoreLimits() {
-      w.Period1Start = l.Period1Start;
-      w.Period1End = l.Period1End;
-      w.Period2Start = l.Period2Start;
-      w.Period2End = l.Period2End;
-      w.Period3Start = l.Period3Start;
-      w.Period3End = l.Period3End;
-    }
-  } store{*this, limits};
-  return harvane::ValidateRun(state, RunFiles{SettingsPath, ErrorsPath}, limits, prompts);
+  return harvane::ValidateRun(state, RunFiles{SettingsPath, ErrorsPath}, Periods, prompts);
 }
 
 void TfmMain::bnProcessClick() {
   if (!ValidateRun()) return;
-  const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
-                            Period2End,   Period3Start, Period3End};
-  run_ = std::make_unique<BackgroundRun>(MakeRunInputs(Snapshot(), limits, ErrorsPath), *LogFiles);
+  run_ = std::make_unique<BackgroundRun>(MakeRunInputs(Snapshot(), Periods, ErrorsPath), *LogFiles);
   connect(run_.get(), &BackgroundRun::Cleared, moStatus, &StatusBox::clear);
   connect(run_.get(), &BackgroundRun::LinesAdded, moStatus, &StatusBox::AppendLines);
   connect(run_.get(), &BackgroundRun::ProgressChanged, this, &TfmMain::ShowProgress);

@@ -14,12 +14,13 @@
 namespace harvane {
 
 // The run's side of the road: called on the worker thread, read on the window's thread.
-class BatchedStatusLines : public StatusLines {
+class BatchedStatusLines : public StatusLines, public RunObserver {
  public:
   // What arrived since the last Take.
   struct Batch {
     bool Cleared = false;
     std::vector<std::string> Lines;
+    std::vector<LogReport> Reports;
     bool Progressed = false;
     std::size_t Done = 0;
     std::size_t Total = 0;
@@ -29,6 +30,7 @@ class BatchedStatusLines : public StatusLines {
     const std::lock_guard lock(mutex_);
     // Lines not yet shown would be cleared with the box anyway.
     pending_.Lines.clear();
+    pending_.Reports.clear();
     pending_.Cleared = true;
   }
   void Add(std::string_view line) override {
@@ -42,6 +44,10 @@ class BatchedStatusLines : public StatusLines {
     pending_.Total = total;
   }
   bool StopRequested() override { return stop_.load(); }
+  void LogReported(const LogReport& report) override {
+    const std::lock_guard lock(mutex_);
+    pending_.Reports.push_back(report);
+  }
 
   void RequestStop() { stop_.store(true); }
   bool Stopping() const { return stop_.load(); }
@@ -67,6 +73,8 @@ BackgroundRun::BackgroundRun(RunInputs inputs, TLogList& logFiles, QObject* pare
       inputs_(std::move(inputs)),
       logFiles_(logFiles),
       status_(std::make_unique<BatchedStatusLines>()) {
+  // Queued connections copy the reports across threads.
+  qRegisterMetaType<std::vector<harvane::LogReport>>();
   delivery_.setInterval(kDeliveryMilliseconds);
   connect(&delivery_, &QTimer::timeout, this, &BackgroundRun::Deliver);
 }
@@ -84,7 +92,7 @@ void BackgroundRun::Start() {
   thread_.reset(QThread::create([this] {
     // Only the worker touches the inputs, the log list and the status lines until it ends.
     try {
-      outcome_ = AssembleLogs(inputs_, logFiles_, *status_);
+      outcome_ = AssembleLogs(inputs_, nullptr, logFiles_, *status_, *status_);
     } catch (const EConvertError& e) {
       error_ = Q(e.Message());
     } catch (const std::exception& e) {
@@ -118,6 +126,7 @@ void BackgroundRun::Deliver() {
       lines.append(Q(line));
     emit LinesAdded(lines);
   }
+  if (!batch.Reports.empty()) emit LogsReported(batch.Reports);
   if (batch.Progressed)
     emit ProgressChanged(static_cast<int>(batch.Done), static_cast<int>(batch.Total));
 }

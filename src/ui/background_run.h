@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "engine/assembly.h"
 
@@ -35,6 +36,9 @@ class BackgroundRun : public QObject {
  signals:
   void Cleared();
   void LinesAdded(const QStringList& lines);
+  // The figures of the logs reported since the last batch, in status-line order; delivered with
+  // (right after) the lines of the same batch.
+  void LogsReported(const std::vector<harvane::LogReport>& reports);
   // done of total logs; total is 0 until the logs are listed.
   void ProgressChanged(int done, int total);
   // The run has ended; error holds the text of an error that ended it early, or nothing.
@@ -55,3 +59,5 @@ class BackgroundRun : public QObject {
 };
 
 }  // namespace harvane
+
+Q_DECLARE_METATYPE(std::vector<harvane::LogReport>)
