@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated contest for the cross-check: stations work each other over the three periods and
 // both sides log each QSO; faults are injected at known rates, and the report a correct
 // cross-check writes is written beside the logs. Standard library only, and nothing of the

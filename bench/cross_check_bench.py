@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The cross-check step of logprocess-batch on a simulated contest (bench/contest_sim.cpp).
 
 A contest of LOGS logs and about QSOS QSO lines is written once by make-contest (compiled into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a simulated contest for the cross-check benchmark: the logs, the settings file that
 // processes them, the report a correct cross-check writes, and what was injected.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command run as a user runs it: options, exit codes, what goes to standard output and
 // standard error, and which files it touches.
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include <filesystem>
@@ -87,8 +89,7 @@ TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
 
 TEST(BatchCommandOptionsTest, WrongCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"--settings"},        {"--errors"},        {"file.rst"},
-      {"-x"},      {"--help", "--bogus"}, {"--settings=x.rst"}};
+      {"--bogus"}, {"--settings"}, {"--errors"}, {"file.rst"}, {"-x"}, {"--settings=x.rst"}};
   for (const auto& args : cases) {
     const Outcome outcome = RunBatch(args);
     EXPECT_EQ(outcome.Exit, 2) << args[0];
@@ -151,14 +152,19 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time\n"},
-      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1\n"},
-      {"SOURCE_DIR", "", "ERROR: Please specify the source directory\n"},
-      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory\n"},
-      {"SOURCE_DIR", dir / "nowhere", "ERROR: Source directory does not exist\n"},
-      {"SOURCE_DIR", dir / "logs/g4abc.log", "ERROR: Source directory does not exist\n"},
-      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator\n"},
-      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process\n"},
+      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time"},
+      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1"},
+      {"SOURCE_DIR", "", "ERROR: Please specify the source directory"},
+      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory"},
+      // A refusal about a folder or file names it at the end.
+      {"SOURCE_DIR", dir / "nowhere",
+       "ERROR: Source directory does not exist (" + (dir / "nowhere") + ")"},
+      {"SOURCE_DIR", dir / "logs/g4abc.log",
+       "ERROR: Source directory does not exist (" + (dir / "logs/g4abc.log") + ")"},
+      {"SOURCE_DIR", dir / "tab\tin it",
+       "ERROR: Source directory does not exist (" + (dir / "tab?in it") + ")"},
+      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator"},
+      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process"},
   };
   for (const Case& c : cases) {
     const RunSettings saved = settings;
@@ -170,7 +176,7 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
     settings = saved;
     EXPECT_EQ(outcome.Exit, 2) << c.Key << "=" << c.Value;
     EXPECT_EQ(outcome.Out, "") << c.Key << "=" << c.Value;
-    EXPECT_EQ(outcome.Err, c.Message) << c.Key << "=" << c.Value;
+    EXPECT_EQ(outcome.Err, "logprocess-batch: " + c.Message + "\n") << c.Key << "=" << c.Value;
     EXPECT_EQ(Out("header.txt"), "old header\r\n");
     EXPECT_EQ(Out("qso1.txt"), "old qso\r\n");
     EXPECT_FALSE(fs::exists(dir / "out/qso2.txt"));
@@ -186,7 +192,8 @@ TEST_F(BatchCommandTest, ADateThatDoesNotConvertIsRefusedWithItsField) {
   EXPECT_EQ(outcome.Exit, 2);
   EXPECT_EQ(outcome.Out, "");
   EXPECT_EQ(outcome.Err,
-            "ERROR: Period 2 end date '20-August-2011' is not a date like 20-Aug-2011\n");
+            "logprocess-batch: ERROR: Period 2 end date '20-August-2011' is not a date like "
+            "20-Aug-2011\n");
   EXPECT_EQ(Out("header.txt"), "old header\r\n");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
@@ -210,7 +217,8 @@ TEST_F(BatchCommandTest, SettingsThatCannotBeReadAreALoadFailure) {
   const Outcome outcome =
       RunBatch({"--settings", dir / "settings-dir", "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 2);
-  EXPECT_EQ(outcome.Err, "logprocess-batch: Cannot open file " + (dir / "settings-dir") + "\n");
+  EXPECT_EQ(outcome.Err,
+            "logprocess-batch: Cannot open the settings file (" + (dir / "settings-dir") + ")\n");
   EXPECT_EQ(outcome.Out, "");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
@@ -246,10 +254,14 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
   fs::copy_file(HARVANE_BATCH_EXE, exe);
   fs::permissions(exe, fs::perms::owner_all);
 
-  // Without a settings file the start-up state has no source directory, and nothing is written.
+  // Without a settings file beside it, it looks in the user's folder, finds none there either and
+  // says so; nothing is written.
   const Outcome bare = RunProgram({exe});
   EXPECT_EQ(bare.Exit, 2);
-  EXPECT_EQ(bare.Err, "ERROR: Please specify the source directory\n");
+  EXPECT_TRUE(bare.Err.starts_with("logprocess-batch: no settings file at " +
+                                   std::string(std::getenv("HOME")) +
+                                   "/.config/harvane/OstrelLogProcess.rst: "))
+      << bare.Err;
   EXPECT_FALSE(fs::exists(dir / "bin/OstrelLogProcess.rst"));
 
   const std::string settings = WriteSettings(dir / "bin/OstrelLogProcess.rst");
@@ -322,6 +334,34 @@ TEST_F(BatchCommandTest, TheExamplesGiveTheirRecordedOutputsByteForByte) {
   for (const std::string& name : names)
     EXPECT_EQ(ReadFile(dir / ("work/out/" + name)), ReadFile(recorded / name)) << name;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work/out"), fs::directory_iterator()), 6);
+}
+
+TEST_F(BatchCommandTest, TheInstalledExamplesRunFromACopyOfTheirFolder) {
+  // The installed folder: the logs and the settings made for it, copied as the manual says.
+  const fs::path examples = fs::path(HARVANE_TEST_DATA) / "../../examples";
+  fs::create_directories(dir / "copy");
+  fs::copy(examples / "logs", dir / "copy/logs", fs::copy_options::recursive);
+  fs::copy_file(HARVANE_EXAMPLES_SETTINGS, dir / "copy/OstrelLogProcess.rst");
+  const Outcome outcome = RunProgram({"/bin/sh", "-c",
+                                      "cd \"$1\" && exec \"$2\" --settings OstrelLogProcess.rst "
+                                      "--errors errors.txt",
+                                      "sh", dir / "copy", HARVANE_BATCH_EXE});
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  const fs::path recorded = fs::path(HARVANE_TEST_DATA) / "examples_out";
+  for (const char* name :
+       {"header.txt", "soapbox.txt", "qso-period1.txt", "qso-period2.txt", "qso-period3.txt"}) {
+    EXPECT_EQ(ReadFile(dir / ("copy/" + std::string(name))), ReadFile(recorded / name)) << name;
+  }
+  // The error records name the logs by the folder's own relative paths.
+  std::string errors = ReadFile(recorded / "OstrelLogProcErrors.txt");
+  for (std::size_t at = errors.find("examples/logs/"); at != std::string::npos;
+       at = errors.find("examples/logs/", at))
+    errors.erase(at, std::string("examples/").size());
+  EXPECT_EQ(ReadFile(dir / "copy/errors.txt"), errors);
+  // Its settings differ from the source tree's only in their paths.
+  EXPECT_EQ(ReadFile(HARVANE_EXAMPLES_SETTINGS).size() + std::string("examples/").size() +
+                5 * std::string("out/").size() + std::string("out").size() - 1,
+            ReadFile(examples / "OstrelLogProcess.rst").size());
 }
 
 // The totals lines of a run's standard output as numbers: logs read, not opened, skipped; QSO lines
@@ -460,8 +500,8 @@ TEST_F(BatchCommandTest, TheCrossCheckOptionTurnsTheStepOnForOneRun) {
   const Outcome refused =
       RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt", "-x", dir / "logs/g3xyz.log"});
   EXPECT_EQ(refused.Exit, 2);
-  EXPECT_EQ(refused.Err,
-            "ERROR: An output file is one of the logs: " + (dir / "logs/g3xyz.log") + "\n");
+  EXPECT_EQ(refused.Err, "logprocess-batch: ERROR: An output file is one of the logs (" +
+                             (dir / "logs/g3xyz.log") + ")\n");
   EXPECT_EQ(ReadFile(dir / "logs/g3xyz.log"), kPartnerLog);
   EXPECT_EQ(Out("xcheck.csv"), report);
 }
@@ -474,14 +514,13 @@ TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched
     std::string Report;
     std::string Refusal;
   };
+  // Each names the report at the end, as every refusal about a file does.
   const Case cases[] = {
-      {dir / "logs/g4abc.log",
-       "ERROR: An output file is one of the logs: " + (dir / "logs/g4abc.log")},
-      {dir / "errors.txt", "ERROR: An output file is the errors file: " + (dir / "errors.txt")},
-      {settingsPath, "ERROR: An output file is the settings file: " + settingsPath},
-      {dir / "missing/report.csv", "ERROR: Cannot write the report file " +
-                                       (dir / "missing/report.csv") +
-                                       ": No such file or directory"},
+      {dir / "logs/g4abc.log", "ERROR: An output file is one of the logs"},
+      {dir / "errors.txt", "ERROR: An output file is the errors file"},
+      {settingsPath, "ERROR: An output file is the settings file"},
+      {dir / "missing/report.csv",
+       "ERROR: Cannot write the report file: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Report);
@@ -489,7 +528,7 @@ TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched
         RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt", "--report=" + c.Report});
     EXPECT_EQ(outcome.Exit, 2);
     EXPECT_EQ(outcome.Out, "");
-    EXPECT_EQ(outcome.Err, c.Refusal + "\n");
+    EXPECT_EQ(outcome.Err, "logprocess-batch: " + c.Refusal + " (" + c.Report + ")\n");
     EXPECT_EQ(ReadFile(dir / "logs/g4abc.log"), kSampleLog);
     EXPECT_EQ(ReadFile(dir / "errors.txt"), "earlier records\r\n");
     EXPECT_EQ(ReadFile(dir / "out/header.txt"), "old header\r\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a kill, a second run, a stop, a vanished folder or a want of memory leaves behind, through
 // the batch command as a user runs it. The kills, stops and races come at chosen points of the
 // run through the fault-injection hook of logprocess-batch-faults (support/fault_injection.cpp),

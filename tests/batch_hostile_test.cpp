@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile trees, paths and settings against the batch command as a user runs it: each case sets up
 // a scene, runs the real executable under a time limit and checks the status lines, the exit
 // status and the files that must keep their bytes. Narrower checks of the same rules live beside
@@ -225,7 +226,7 @@ void OpenToNobody(Scene& scene) {
 }
 
 std::vector<HostileCase> Cases() {
-  const std::string refusedLog = "ERROR: An output file is one of the logs: ";
+  const std::string refusedLog = "logprocess-batch: ERROR: An output file is one of the logs (";
   return {
       // Outputs never touch inputs, whatever the spelling of the path.
       {"an output path naming a log through '..' and '.'",
@@ -233,7 +234,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/out/../logs/./g4abc.log"},
+       {refusedLog + "{D}/out/../logs/./g4abc.log)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"a QSO output that is a hard link to a log",
        [](Scene& s) {
@@ -243,7 +244,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/out/hard.txt"},
+       {refusedLog + "{D}/out/hard.txt)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"an output naming a resubmission that the search would skip is still refused",
        [](Scene& s) {
@@ -253,21 +254,21 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/logs/2026-08-18/G4ABC.LOG"},
+       {refusedLog + "{D}/logs/2026-08-18/G4ABC.LOG)"},
        {"{D}/logs/g4abc.log", "{D}/logs/2026-08-18/G4ABC.LOG"}},
       {"the soapbox output is the errors file by another spelling",
        [](Scene& s) { s.Set("SOAPBOX_OUT_FILE", s.D + "/./errors.txt"); },
        2,
        {},
        {},
-       {"ERROR: An output file is the errors file: {D}/./errors.txt"},
+       {"logprocess-batch: ERROR: An output file is the errors file ({D}/./errors.txt)"},
        {"{D}/out/header.txt"}},
       {"the errors file is read as a log through a link in the source folder",
        [](Scene& s) { fs::create_symlink("../errors.txt", s.D + "/logs/errors.log"); },
        2,
        {},
        {},
-       {refusedLog + "{D}/errors.txt"},
+       {refusedLog + "{D}/errors.txt)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"a QSO output naming the settings file through a folder and '..'",
        [](Scene& s) {
@@ -277,14 +278,14 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: An output file is the settings file: {D}/cfg/../s.rst"},
+       {"logprocess-batch: ERROR: An output file is the settings file ({D}/cfg/../s.rst)"},
        {"{D}/out/header.txt"}},
       {"--settings X --errors X, X spelled twice over",
        [](Scene& s) { s.Errors = s.D + "//s.rst"; },
        2,
        {},
        {},
-       {"ERROR: An output file is the settings file: {D}//s.rst"},
+       {"logprocess-batch: ERROR: An output file is the settings file ({D}//s.rst)"},
        {"{D}/out/header.txt"}},
 
       // No path is cut.
@@ -371,21 +372,21 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file {D}/fifo.rst"},
+       {"logprocess-batch: Cannot open the settings file ({D}/fifo.rst)"},
        {"{D}/out/header.txt"}},
       {"--settings naming /dev/zero",
        [](Scene& s) { s.Settings = "/dev/zero"; },
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file /dev/zero"},
+       {"logprocess-batch: Cannot open the settings file (/dev/zero)"},
        {"{D}/out/header.txt"}},
       {"--settings naming /dev/urandom",
        [](Scene& s) { s.Settings = "/dev/urandom"; },
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file /dev/urandom"},
+       {"logprocess-batch: Cannot open the settings file (/dev/urandom)"},
        {"{D}/out/header.txt"}},
       {"a settings file cut short after 'PROCESS_PERIOD_INDEX='",
        [](Scene& s) {
@@ -406,7 +407,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Period 1 start date '2011-08-20' is not a date like 20-Aug-2011"},
+       {"logprocess-batch: ERROR: Period 1 start date '2011-08-20' is not a date like 20-Aug-2011"},
        {"{D}/out/header.txt"}},
 
       // Trees that once crashed, strayed or hid logs.
@@ -522,7 +523,8 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the header file {D}/missing/header.txt: No such file or directory"},
+       {"logprocess-batch: ERROR: Cannot write the header file: No such file or directory "
+        "({D}/missing/header.txt)"},
        {"{D}/out/header.txt"},
        {},
        {},
@@ -535,7 +537,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the errors file {D}/errdir: Is a directory"},
+       {"logprocess-batch: ERROR: Cannot write the errors file: Is a directory ({D}/errdir)"},
        {"{D}/out/header.txt"}},
       {"an output folder nobody may write, as nobody",
        [](Scene& s) {
@@ -545,7 +547,8 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the header file {D}/out/header.txt: Permission denied"},
+       {"logprocess-batch: ERROR: Cannot write the header file: Permission denied "
+        "({D}/out/header.txt)"},
        {"{D}/out/header.txt"},
        {},
        {},
@@ -558,7 +561,8 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the errors file {D}/errors.txt: Permission denied"},
+       {"logprocess-batch: ERROR: Cannot write the errors file: Permission denied "
+        "({D}/errors.txt)"},
        {"{D}/out/header.txt"}},
       // A run that finds no log keeps the outputs of the last one that did.
       {"no log found",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cross-check as a step of the run: the QSO lines it takes, its report file, its status line
 // and per-log figures, a stop during it, and a simulated contest whose faults are known.
 #include <gtest/gtest.h>

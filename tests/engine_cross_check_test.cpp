@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cross-check: classes, tie rules, the time window, dupes and the texts it keeps once.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the logs below the source directory, and the file dates that decide which count.
 #include <fcntl.h>
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's output files: nothing changes before the commit, replaced outputs swap in whole,
 // appended records arrive whole, shared streams, failures reported once per output.
 #include <fcntl.h>

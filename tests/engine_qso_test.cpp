@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO extractor: bands, fields, periods, the written line and the errors-file records.
 #include <gtest/gtest.h>
 

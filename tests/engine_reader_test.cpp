@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a log as text: pieces of at most 148 characters, carriage returns dropped, byte 26 ends
 // the file.
 #include <gtest/gtest.h>

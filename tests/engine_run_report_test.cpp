@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's report beside its status lines: one value per log, the outcome, and the CSV of the
 // table of logs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole assembly runs over small log trees: status lines and every output byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries below the source directory that are no logs, whatever their names say: a FIFO, a socket,
 // a directory and a link to /dev/zero named like logs, and directory links that lead back into
 // the tree or out to the whole machine. The run must end, list only the real logs and lose none of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform floor's file services that the commit relies on: the tool's temporary names, links
 // the system keeps for open files, locks, and the kinds of failure callers tell apart.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves pictures of the main window and its two dialogs for the user guide, at the standard 9-point
 // font and at 12 points, and one of the window during a run.
 // Usage: harvane-snapshots OUTDIR   (run under a display, e.g. xvfb-run)

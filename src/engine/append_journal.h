@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal of an append, so that a file that every run appends to holds whole runs only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One assembly run: every log below the source directory into the header, soapbox and QSO files.
 #pragma once
 

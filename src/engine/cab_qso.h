@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO extractor: places each QSO line in its period and writes it reduced, or records it as an
 // error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cross-check: every QSO of every log held against the log of the station it names.
 //
 // It takes compact QSO records, gathered in the run's order, and gives each QSO a class, a dupe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cross-check report: the QSOs that are not confirmed, or are dupes, as CSV.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far apart two call signs are, as counted for a busted call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a log as text in pieces of at most 148 characters.
 #pragma once
 

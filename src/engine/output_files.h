@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's output files, written as one transaction: nothing at an output's path changes before
 // the run completes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A contest period as one value, and the contest's three of them.
 #pragma once
 

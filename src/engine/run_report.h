@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run reports besides its status lines: one value per log, the progress, the way a front
 // asks a run to stop, and how the run ended. The window's table and the batch command's CSV report
 // show these values; no front decides a figure of its own.

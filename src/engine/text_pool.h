@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts kept once however often they occur: each distinct text gets a small number.
 #pragma once
 

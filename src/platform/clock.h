@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local wall clock, replaceable so that tests can fix "today".
 #pragma once
 

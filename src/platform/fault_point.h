@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places where a test may stop, kill or disturb the process, to show what a crash or a race at
 // that point leaves behind.
 #pragma once

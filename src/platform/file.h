@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one owner of an open file or folder, and what the system tells about files. Every call to
 // the operating system goes through the platform floor; this header and its neighbours say what
 // the floor offers in terms of no particular system, and the floor's sources are the POSIX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the system lets this process read or write a file, asked before a run touches anything,
 // and the system's own text for an error number.
 #pragma once

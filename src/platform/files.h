@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File services the engine and the set-up need from the operating system, by path.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the POSIX sources of the platform floor; nothing outside it includes this.
 #pragma once
 

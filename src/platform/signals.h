@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Requests to stop that come from outside the process, and the terminal.
 #pragma once
 

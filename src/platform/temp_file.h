@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's own temporary files: named ".NAME.harvane-tmp-XXXXXX" beside the file NAME they will
 // replace, so that one left by a killed run tells what it is, and locked for as long as they are
 // open, so that a run can tell a live run's file from a dead one's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control the settings and the run read, as plain values, with the window's start-up state
 // and the two reactions of the period controls.
 #pragma once

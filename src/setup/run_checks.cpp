@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/run_checks.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", 
 
 }  // namespace
 
-std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
+std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& files) {
   std::vector<const std::string*> outputs = {&state.ebHeaderWriteTo, &state.ebSoapboxWriteTo};
   for (const auto& [period, qso] : NamedQsoOutputs(state))
     outputs.push_back(qso);
@@ -131,7 +132,7 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const std::string* path : outputs) {
     if (!Trim(*path).empty()) keyed.emplace_back(path, KeyOf(*path));
   }
-  if (keyed.empty()) return {};
+  if (keyed.empty()) return std::nullopt;
 
   const FileKey settings = KeyOf(files.SettingsPath);
   const FileKey errors = writesErrors ? KeyOf(files.ErrorsPath) : FileKey{};
@@ -139,20 +140,20 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const auto& [path, key] : keyed) {
     if (key.Exists) {
       for (const FileIdentity& log : logs) {
-        if (key.Identity == log) return "ERROR: An output file is one of the logs: " + *path;
+        if (key.Identity == log) return Refusal{"ERROR: An output file is one of the logs", *path};
       }
     }
     if (path != &files.ErrorsPath && SameFile(key, errors)) {
-      return "ERROR: An output file is the errors file: " + *path;
+      return Refusal{"ERROR: An output file is the errors file", *path};
     }
     if (!Trim(files.SettingsPath).empty() && SameFile(key, settings)) {
-      return "ERROR: An output file is the settings file: " + *path;
+      return Refusal{"ERROR: An output file is the settings file", *path};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string CheckOutputsWritable(const FormState& state, const RunFiles& files) {
+std::optional<Refusal> CheckOutputsWritable(const FormState& state, const RunFiles& files) {
   std::vector<std::tuple<std::string, const std::string*, WriteWay>> outputs = {
       {"the header file", &state.ebHeaderWriteTo, WriteWay::kReplace},
       {"the soapbox file", &state.ebSoapboxWriteTo, WriteWay::kReplace}};
@@ -165,10 +166,10 @@ std::string CheckOutputsWritable(const FormState& state, const RunFiles& files) 
   }
   for (const auto& [name, path, way] : outputs) {
     if (const std::string problem = WriteProblem(*path, way); !problem.empty()) {
-      return "ERROR: Cannot write " + name + " " + *path + ": " + problem;
+      return Refusal{"ERROR: Cannot write " + name + ": " + problem, *path};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 std::vector<std::string> MissingQsoFileQuestions(const FormState& state) {
@@ -239,7 +240,7 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
   }
   // No path holds a NUL byte; the file system would see only the text before it.
   if (state.ebSourceDir.find('\0') != std::string::npos || !IsDirectory(state.ebSourceDir)) {
-    prompts.ShowMessage("ERROR: Source directory does not exist");
+    prompts.ShowMessage("ERROR: Source directory does not exist", state.ebSourceDir);
     return false;
   }
   if (!NamesItem(state.rgSeparator)) {
@@ -250,14 +251,14 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     prompts.ShowMessage("ERROR: Please select the periods to process");
     return false;
   }
-  if (const std::string refusal = CheckOutputPaths(state, files); !refusal.empty()) {
-    prompts.ShowError(refusal);
+  if (const std::optional<Refusal> refusal = CheckOutputPaths(state, files)) {
+    prompts.ShowError(refusal->Text, refusal->Path);
     return false;
   }
   // Asked of the system before anything is read or written, so that a run that cannot write its
   // outputs does not read every log only to say so at the end.
-  if (const std::string refusal = CheckOutputsWritable(state, files); !refusal.empty()) {
-    prompts.ShowError(refusal);
+  if (const std::optional<Refusal> refusal = CheckOutputsWritable(state, files)) {
+    prompts.ShowError(refusal->Text, refusal->Path);
     return false;
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainUnit.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "setup/default_periods.h"
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
@@ -41,13 +43,22 @@ namespace {
 class WindowPrompts : public RunPrompts {
  public:
   WindowPrompts(UserDialogs* dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
-  void ShowMessage(std::string_view text) override { dialogs_->ShowMessage(parent_, Q(text)); }
-  void ShowError(std::string_view text) override { dialogs_->ShowError(parent_, Q(text)); }
+  // A path goes on the box's second line.
+  void ShowMessage(std::string_view text, std::string_view path) override {
+    dialogs_->ShowMessage(parent_, WithPath(text, path));
+  }
+  void ShowError(std::string_view text, std::string_view path) override {
+    dialogs_->ShowError(parent_, WithPath(text, path));
+  }
   bool AskYesNo(std::string_view text, std::string_view caption) override {
     return dialogs_->AskYesNo(parent_, Q(text), Q(caption));
   }
 
  private:
+  static QString WithPath(std::string_view text, std::string_view path) {
+    return path.empty() ? Q(text) : Q(text) + "\n" + Q(Shown(path));
+  }
+
   UserDialogs* dialogs_;
   QWidget* parent_;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout: the six steps and the status box in a scrolled column, "Process"
 // and "Cancel" below it. Every size comes from the font through the layouts.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widgets whose preferred sizes come from the font: a field sized for a sample text, and the
 // status box sized in lines.
 #pragma once

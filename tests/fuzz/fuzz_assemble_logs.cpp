@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run over one arbitrary log: the input is written as a log in a scratch source directory and
 // AssembleLogs runs over it with every output in the scratch directory. The options of the run
 // (mode, kHz conversion, separate files, processing mode, separator, overrun) follow from a hash of

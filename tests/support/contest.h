@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest the engine tests run: three periods on 20 and 21 August 2011, and a run that writes
 // every output into one folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the fault tests: a run over a scratch source tree with every output in a
 // scratch folder, a watchdog that turns a hang into a failure, and a small contest log whose
 // records the tests expect to find complete after the hostile parts of a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into logprocess-batch-faults in place of the platform's FaultPoint, which does nothing:
 // the environment names one point and what happens the Nth time the program passes it.
 //

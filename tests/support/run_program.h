@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program as a user would from a shell, for the tests of the two executables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample log of the batch tests: one entrant's log with a QSO in each period, one just after
 // period 1 and one outside the contest bands; and what a run with RunSettings makes of it.
 #pragma once

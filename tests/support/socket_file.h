@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A listening Unix socket at a path, for the tests of entries that are named like files but are
 // none.
 #pragma once
