@@ -89,11 +89,11 @@ std::string SmallLog(int n) {
 }
 
 // The names, enabled states and texts of every named control, to compare before and after a run.
-// The progress bar and the status box's scroll bars show what the run did.
+// The run's pane shows what the run did.
 std::vector<std::string> ControlStates(const TfmMain& w) {
   std::vector<std::string> states;
   for (const QWidget* c : w.findChildren<QWidget*>()) {
-    if (c->objectName().isEmpty() || c == w.pbProgress || w.moStatus->isAncestorOf(c)) continue;
+    if (c->objectName().isEmpty() || c == w.gbStatus || w.gbStatus->isAncestorOf(c)) continue;
     std::string line = S(c->objectName()) + (c->isEnabled() ? " enabled" : " disabled") +
                        (c->isVisibleTo(&w) ? " shown" : " hidden");
     if (const auto* b = qobject_cast<const QAbstractButton*>(c)) line += " '" + S(b->text()) + "'";

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <exception>
 
 #include "engine/assembly.h"
@@ -24,6 +26,8 @@
 #include "ui/Calendar.h"
 #include "ui/background_run.h"
 #include "ui/fmBack.h"
+#include "ui/log_table.h"
+#include "ui/outcome_line.h"
 #include "ui/qt_text.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
@@ -188,6 +192,7 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
   Connect();
   FormCreate();
   if (const QScreen* shown = screen()) FitToScreen(shown->availableGeometry());
+  LoadWindowState();
 }
 
 TfmMain::~TfmMain() {
@@ -196,8 +201,7 @@ TfmMain::~TfmMain() {
   FormDestroy();
 }
 
-template <typename Handler>
-void TfmMain::Guarded(Handler&& handler) {
+void TfmMain::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const EConvertError& e) {
@@ -233,6 +237,7 @@ void TfmMain::Connect() {
     connect(button, &QPushButton::clicked, this,
             [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
   }
+  ConnectPane();
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -319,6 +324,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     }
   }
   Guarded([this] { FormClose(); });
+  SaveWindowState();
   event->accept();
 }
 
@@ -439,14 +445,32 @@ void TfmMain::bnProcessClick() {
   if (!ValidateRun()) return;
   const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
                             Period2End,   Period3Start, Period3End};
-  run_ = std::make_unique<BackgroundRun>(MakeRunInputs(Snapshot(), limits, ErrorsPath), *LogFiles);
-  connect(run_.get(), &BackgroundRun::Cleared, moStatus, &StatusBox::clear);
+  RunInputs inputs = MakeRunInputs(Snapshot(), limits, ErrorsPath);
+  // "Open output folder" opens the folder of the run's first output file.
+  outputFolder_.clear();
+  for (const std::string* output :
+       {&inputs.HeaderOutFile, &inputs.SoapboxOutFile, &inputs.QsoOutFile1, &inputs.QsoOutFile2,
+        &inputs.QsoOutFile3}) {
+    const QString path = Q(*output).trimmed();
+    if (!path.isEmpty()) {
+      outputFolder_ = QFileInfo(path).absolutePath();
+      break;
+    }
+  }
+  run_ = std::make_unique<BackgroundRun>(std::move(inputs), *LogFiles);
+  connect(run_.get(), &BackgroundRun::Cleared, this, [this] {
+    moStatus->clear();
+    LogRows->Clear();
+  });
   connect(run_.get(), &BackgroundRun::LinesAdded, moStatus, &StatusBox::AppendLines);
+  connect(run_.get(), &BackgroundRun::LogsReported, LogRows, &LogTableModel::Append);
   connect(run_.get(), &BackgroundRun::ProgressChanged, this, &TfmMain::ShowProgress);
-  connect(run_.get(), &BackgroundRun::Finished, this,
-          [this](RunOutcome, const QString& error) { OnRunFinished(error); });
+  connect(run_.get(), &BackgroundRun::Finished, this, &TfmMain::OnRunFinished);
+  LogRows->Clear();
+  lblOutcome->Clear();
   SetRunning(true);
   run_->Start();
+  UpdatePaneButtons();
 }
 
 bool TfmMain::RunInProgress() const {
@@ -477,9 +501,18 @@ void TfmMain::ShowProgress(int done, int total) {
   pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
 }
 
-void TfmMain::OnRunFinished(const QString& error) {
+void TfmMain::OnRunFinished(const RunOutcome& outcome, const QString& error) {
   SetRunning(false);
-  if (!error.isEmpty()) dialogs_->ShowError(this, error + ".");
+  UpdatePaneButtons();
+  if (!error.isEmpty()) {
+    lblOutcome->ShowError(error);
+    dialogs_->ShowError(this, error + ".");
+  } else {
+    lblOutcome->ShowOutcome(outcome);
+    // One box for whatever failed; not for a run the user stopped to close the window.
+    if (outcome.End == RunEnd::kFailed && !closeAfterRun_)
+      dialogs_->ShowError(this, FailureMessage(outcome.Failures));
+  }
   emit RunFinished();
   if (closeAfterRun_) {
     closeAfterRun_ = false;

@@ -65,4 +65,22 @@ QSize StatusBox::minimumSizeHint() const {
   return {QPlainTextEdit::minimumSizeHint().width(), SizeForLines(3).height()};
 }
 
+PageArea::PageArea(QWidget* contents, QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setWidget(contents);
+}
+
+QSize PageArea::sizeHint() const {
+  const int frame = 2 * frameWidth();
+  return widget()->sizeHint() + QSize(frame, frame);
+}
+
+QSize PageArea::minimumSizeHint() const {
+  // Room for a scroll bar each way and a line of text.
+  const QFontMetrics metrics(font());
+  const int bars = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  return {bars + 6 * metrics.averageCharWidth(), bars + metrics.lineSpacing()};
+}
+
 }  // namespace harvane

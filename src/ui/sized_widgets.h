@@ -1,9 +1,10 @@
-// Widgets whose preferred sizes come from the font: a field sized for a sample text, and the
-// status box sized in lines.
+// Widgets whose preferred sizes come from the font: a field sized for a sample text, the status
+// box sized in lines, and a page that scrolls only when the window is too small for it.
 #pragma once
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStringList>
 
 namespace harvane {
@@ -35,6 +36,17 @@ class StatusBox : public QPlainTextEdit {
 
  private:
   QSize SizeForLines(int lines) const;
+};
+
+// A frameless scrolled page that asks for the whole size of its contents, unlike QScrollArea,
+// which bounds its wish by the font; it scrolls only when it gets less than that.
+class PageArea : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit PageArea(QWidget* contents, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 };
 
 }  // namespace harvane
