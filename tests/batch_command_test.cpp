@@ -11,9 +11,11 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/csv_reader.h"
 #include "support/run_program.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -94,7 +96,7 @@ class BatchCommandTest : public ::testing::Test {
 TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = RunBatch({"--help"});
   EXPECT_EQ(help.Exit, 0);
-  EXPECT_TRUE(help.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n"));
+  EXPECT_TRUE(help.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
   EXPECT_EQ(help.Err, "");
 
   const Outcome version = RunBatch({"--version"});
@@ -293,9 +295,17 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
       {"a clean run", [] {}, 0, "Processing: G4ABC.LOG\n"},
       {"a skipped log is no trouble", [this] { WriteFile(dir / "logs/sub/G4ABC.LOG", kLog); }, 0,
        "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
-      {"an output that cannot be written",
-       [this] { Set("QSO_OUT_FILE2", dir / "missing/qso2.txt"); }, 3,
-       "Could not write: " + (dir / "missing/qso2.txt") + ": No such file or directory\n"},
+      {"an output that cannot be written", [this] { Set("QSO_OUT_FILE2", "/dev/full"); }, 3,
+       "Could not write: /dev/full: No space left on device\n"},
+      {"the periods in the wrong year",
+       [this] {
+         for (const char* key :
+              {"PERIOD1_START_DATE", "PERIOD1_END_DATE", "PERIOD2_START_DATE", "PERIOD2_END_DATE"})
+           Set(key, "20-Aug-2012");
+         for (const char* key : {"PERIOD3_START_DATE", "PERIOD3_END_DATE"})
+           Set(key, "21-Aug-2012");
+       },
+       3, "Warning: none of the 5 QSO lines read is in a processed period\n"},
       {"no log found", [this] { fs::remove(dir / "logs/g4abc.log"); }, 3,
        "No logs found under " + (dir / "logs") + " (names containing .LOG)\n"},
   };
@@ -332,6 +342,137 @@ TEST_F(BatchCommandTest, TheExamplesGiveTheirRecordedOutputsByteForByte) {
   for (const std::string& name : names)
     EXPECT_EQ(ReadFile(dir / ("work/out/" + name)), ReadFile(recorded / name)) << name;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work/out"), fs::directory_iterator()), 6);
+}
+
+// The totals lines of a run's standard output as numbers: logs read, not opened, skipped; QSO lines
+// read, in processed periods, not written, in other periods, not in any period, incomplete, out of
+// band, invalid date or time. Empty when the lines are not there.
+std::vector<long> PrintedTotals(const std::string& out) {
+  static const std::regex logs("\nLogs: (\\d+) read, (\\d+) could not be opened, (\\d+) skipped\n");
+  static const std::regex qso(
+      "\nQSO lines: (\\d+) read, (\\d+) in processed periods, (?:(\\d+) not written \\(no file\\), "
+      ")?"
+      "(\\d+) in other periods, \\d+ errors \\((\\d+) not in any period, (\\d+) incomplete, (\\d+) "
+      "out of band, (\\d+) invalid date or time\\)\n");
+  std::smatch l, q;
+  if (!std::regex_search(out, l, logs) || !std::regex_search(out, q, qso)) return {};
+  std::vector<long> numbers;
+  for (std::size_t i = 1; i < l.size(); ++i)
+    numbers.push_back(std::stol(l[i]));
+  for (std::size_t i = 1; i < q.size(); ++i)
+    numbers.push_back(q[i].matched ? std::stol(q[i]) : 0);
+  return numbers;
+}
+
+// The same figures summed over the rows of a report, for a run of every period into its own file.
+std::vector<long> SummedRows(const std::vector<testing::CsvRecord>& table) {
+  std::vector<long> sums(11, 0);
+  for (std::size_t row = 1; row < table.size(); ++row) {
+    const testing::CsvRecord& r = table[row];
+    if (r.size() != 14) return {};
+    const std::string& state = r[12];
+    sums[0] += state == "read" || state == "unfinished";
+    sums[1] += state == "unopened";
+    sums[2] += state == "skipped";
+    sums[3] += std::stol(r[3]);
+    sums[4] += std::stol(r[4]) + std::stol(r[5]) + std::stol(r[6]);
+    for (std::size_t column = 7; column <= 10; ++column)
+      sums[column] += std::stol(r[column]);
+  }
+  return sums;
+}
+
+TEST_F(BatchCommandTest, TheReportOfTheExamplesAddsUpToTheirTotalsAndChangesNoOtherOutput) {
+  const fs::path examples = fs::path(HARVANE_TEST_DATA) / "../../examples";
+  fs::create_directories(dir / "work/out");
+  fs::copy(examples, dir / "work/examples", fs::copy_options::recursive);
+  const Outcome outcome = RunProgram({"/bin/sh", "-c",
+                                      "cd \"$1\" && exec \"$2\" --settings "
+                                      "examples/OstrelLogProcess.rst --errors "
+                                      "out/OstrelLogProcErrors.txt -r report.csv",
+                                      "sh", dir / "work", HARVANE_BATCH_EXE});
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  const fs::path recorded = fs::path(HARVANE_TEST_DATA) / "examples_out";
+  for (const auto& entry : fs::directory_iterator(recorded)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(ReadFile(dir / ("work/out/" + name)), ReadFile(entry.path())) << name;
+  }
+  const std::optional<std::vector<testing::CsvRecord>> table =
+      testing::ReadCsv(ReadFile(dir / "work/report.csv"));
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->size(), 7u) << "a header row and the six example logs";
+  EXPECT_EQ((*table)[0][0], "Folder");
+  // In the order of the status lines, the folder relative to the source folder.
+  EXPECT_EQ((*table)[2][0], "late");
+  EXPECT_EQ((*table)[2][1], "AC9QRV.log");
+  const std::vector<long> printed = PrintedTotals(outcome.Out);
+  ASSERT_FALSE(printed.empty()) << outcome.Out;
+  EXPECT_EQ(SummedRows(*table), printed);
+}
+
+TEST_F(BatchCommandTest, TheReportOfTheRealLogsAddsUpToTheirTotals) {
+  const fs::path real = "/work/shared/corpus/real";
+  if (!fs::is_directory(real)) GTEST_SKIP() << "no real logs at " << real;
+  Set("SOURCE_DIR", real.string());
+  for (const char* extension : {"log", "txt", "cabrillo"}) {
+    SCOPED_TRACE(extension);
+    Set("SOURCE_FILE_EXT", extension);
+    const Outcome outcome = RunBatch({"-q", "-s", WriteSettings(dir / "s.rst"), "-e",
+                                      dir / "errors.txt", "--report", dir / "report.csv"});
+    // Logs of other contests: their QSO lines may lie outside these periods.
+    EXPECT_TRUE(outcome.Exit == 0 || outcome.Exit == 3) << outcome.Err;
+    const std::optional<std::vector<testing::CsvRecord>> table =
+        testing::ReadCsv(ReadFile(dir / "report.csv"));
+    ASSERT_TRUE(table);
+    EXPECT_GT(table->size(), 1u);
+    const std::vector<long> printed = PrintedTotals(outcome.Out);
+    ASSERT_FALSE(printed.empty()) << outcome.Out;
+    EXPECT_EQ(SummedRows(*table), printed);
+  }
+}
+
+TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched) {
+  const std::string settingsPath = WriteSettings(dir / "s.rst");
+  WriteFile(dir / "out/header.txt", "old header\r\n");
+  WriteFile(dir / "errors.txt", "earlier records\r\n");
+  struct Case {
+    std::string Report;
+    std::string Refusal;
+  };
+  const Case cases[] = {
+      {dir / "logs/g4abc.log",
+       "ERROR: An output file is one of the logs: " + (dir / "logs/g4abc.log")},
+      {dir / "errors.txt", "ERROR: An output file is the errors file: " + (dir / "errors.txt")},
+      {settingsPath, "ERROR: An output file is the settings file: " + settingsPath},
+      {dir / "missing/report.csv", "ERROR: Cannot write the report file " +
+                                       (dir / "missing/report.csv") +
+                                       ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Report);
+    const Outcome outcome =
+        RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt", "--report=" + c.Report});
+    EXPECT_EQ(outcome.Exit, 2);
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_EQ(outcome.Err, c.Refusal + "\n");
+    EXPECT_EQ(ReadFile(dir / "logs/g4abc.log"), kLog);
+    EXPECT_EQ(ReadFile(dir / "errors.txt"), "earlier records\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/header.txt"), "old header\r\n");
+    EXPECT_EQ(ReadFile(settingsPath), settings.Text());
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+  }
+  const Outcome empty = RunBatch({"-s", settingsPath, "--report", " "});
+  EXPECT_EQ(empty.Exit, 2);
+  EXPECT_NE(empty.Err.find("logprocess-batch: report file name is empty\n"), std::string::npos);
+
+  // A run that finds no log keeps the report of the last run that did.
+  WriteFile(dir / "report.csv", "last report\r\n");
+  Set("SOURCE_FILE_EXT", "none");
+  const Outcome none = RunBatch({"-q", "-s", WriteSettings(dir / "s.rst"), "-e", dir / "errors.txt",
+                                 "-r", dir / "report.csv"});
+  EXPECT_EQ(none.Exit, 3);
+  EXPECT_TRUE(none.Out.ends_with("No output file was replaced\n")) << none.Out;
+  EXPECT_EQ(ReadFile(dir / "report.csv"), "last report\r\n");
 }
 
 // Thousands of small logs: more status lines than a pipe holds, so that a run printing into a

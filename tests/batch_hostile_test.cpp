@@ -527,7 +527,8 @@ std::vector<HostileCase> Cases() {
         "Logs: 2 read, 0 could not be opened, 0 skipped",
         "QSO lines: 10 read, 3 in processed periods, 0 in other periods, 7 errors (5 not in any "
         "period, 0 incomplete, 2 out of band, 0 invalid date or time)"}},
-      {"every output failing",
+      // Outputs the system would not let the run write are refused before any log is read.
+      {"every output in a missing folder, the errors file a folder",
        [](Scene& s) {
          for (const char* key : {"HDR_OUT_FILE", "SOAPBOX_OUT_FILE", "QSO_OUT_FILE",
                                  "QSO_OUT_FILE2", "QSO_OUT_FILE3"}) {
@@ -539,21 +540,55 @@ std::vector<HostileCase> Cases() {
          fs::create_directories(s.D + "/errdir");
          s.Errors = s.D + "/errdir";
        },
-       3,
-       {"Processing: G4ABC.LOG",
-        "Could not write: {D}/missing/header.txt: No such file or directory",
-        "Could not write: {D}/missing/soapbox.txt: No such file or directory",
-        "Could not write: {D}/missing/qso1.txt: No such file or directory",
-        "Could not write: {D}/missing/qso2.txt: No such file or directory",
-        "Could not write: {D}/missing/qso3.txt: No such file or directory",
-        "Could not write: {D}/errdir: Is a directory",
-        "Logs: 1 read, 0 could not be opened, 0 skipped", kOneLogTotals},
+       2,
        {},
        {},
+       {"ERROR: Cannot write the header file {D}/missing/header.txt: No such file or directory"},
        {"{D}/out/header.txt"},
        {},
        {},
        {"{D}/missing"}},
+      {"an errors file that is a folder",
+       [](Scene& s) {
+         fs::create_directories(s.D + "/errdir");
+         s.Errors = s.D + "/errdir";
+       },
+       2,
+       {},
+       {},
+       {"ERROR: Cannot write the errors file {D}/errdir: Is a directory"},
+       {"{D}/out/header.txt"}},
+      {"an output folder nobody may write, as nobody",
+       [](Scene& s) {
+         OpenToNobody(s);
+         fs::permissions(s.D + "/out", fs::perms(0555));
+       },
+       2,
+       {},
+       {},
+       {"ERROR: Cannot write the header file {D}/out/header.txt: Permission denied"},
+       {"{D}/out/header.txt"},
+       {},
+       {},
+       {"{D}/out/soapbox.txt"}},
+      {"an errors file nobody may write, as nobody",
+       [](Scene& s) {
+         OpenToNobody(s);
+         fs::permissions(s.D + "/errors.txt", fs::perms(0644));
+       },
+       2,
+       {},
+       {},
+       {"ERROR: Cannot write the errors file {D}/errors.txt: Permission denied"},
+       {"{D}/out/header.txt"}},
+      // A run that finds no log keeps the outputs of the last one that did.
+      {"no log found",
+       [](Scene& s) { s.Set("SOURCE_FILE_EXT", "*.log"); },
+       3,
+       {"No logs found under {D}/logs (names containing .*.LOG)", "No output file was replaced"},
+       {"Logs: 0 read, 0 could not be opened, 0 skipped"},
+       {},
+       {"{D}/out/header.txt", "{D}/errors.txt"}},
       {"an errors file that is a FIFO nobody reads",
        [](Scene& s) {
          s.Errors = s.D + "/errors.fifo";

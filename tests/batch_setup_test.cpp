@@ -213,7 +213,8 @@ TEST(BatchOptionsTest, HelpAndVersionInEveryForm) {
     const Outcome outcome = RunBatch({help});
     EXPECT_EQ(outcome.Exit, 0) << help;
     EXPECT_EQ(outcome.Err, "") << help;
-    EXPECT_TRUE(outcome.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n"));
+    EXPECT_TRUE(
+        outcome.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
     // Options, files and exit codes are documented.
     for (const char* text :
          {"-s, --settings=FILE", "-e, --errors=FILE", "-q, --quiet", "-h, --help", "-V, --version",
@@ -260,7 +261,7 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
     EXPECT_EQ(outcome.Exit, 2) << c.Problem;
     EXPECT_EQ(outcome.Out, "") << c.Problem;
     EXPECT_EQ(outcome.Err, "logprocess-batch: " + std::string(c.Problem) +
-                               "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE]\n"
+                               "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"
                                "Try 'logprocess-batch --help' for more information.\n");
   }
 }

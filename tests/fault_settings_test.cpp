@@ -181,10 +181,14 @@ TEST_F(FaultSettingsTest, AFileCutShortKeepsTheStartUpValuesAndSaysWhichKeysItLa
              " line, the default is used\n";
   EXPECT_EQ(batch.Exit, 0);
   // The start-up values: no output paths, kHz converted, separate QSO files.
-  EXPECT_EQ(batch.Err, notes +
-                           "NOTE:Header information will not be captured -- Ok?\n"
-                           "NOTE:Soapbox information will not be captured -- Ok?\n" +
-                           kAdvisory);
+  EXPECT_EQ(batch.Err,
+            notes +
+                "NOTE:Header information will not be captured -- Ok?\n"
+                "NOTE:Soapbox information will not be captured -- Ok?\n"
+                "There is no QSO file for Period 1: its QSOs will not be written -- Ok?\n"
+                "There is no QSO file for Period 2: its QSOs will not be written -- Ok?\n"
+                "There is no QSO file for Period 3: its QSOs will not be written -- Ok?\n" +
+                kAdvisory);
   EXPECT_EQ(batch.Out, kRunOut + Closing(false));
   // Had the missing separator been applied as an empty value, the load would have failed.
   ExpectNothingWritten();

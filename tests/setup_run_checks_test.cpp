@@ -2,7 +2,9 @@
 // inputs taken from the controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +60,11 @@ class RunChecksTest : public ::testing::Test {
     state.ebSourceDir = dir.Path().string();
     state.ebHeaderWriteTo = dir / "header.txt";
     state.ebSoapboxWriteTo = dir / "soapbox.txt";
+    state.ebQsoWriteTo = dir / "q1.txt";
+    state.ebQsoWriteTo2 = dir / "q2.txt";
+    state.ebQsoWriteTo3 = dir / "q3.txt";
+    // The window makes the errors file's folder at start-up.
+    std::filesystem::create_directories(dir / "app");
   }
 
   bool Validate(ScriptedPrompts& prompts) { return ValidateRun(state, files, limits, prompts); }
@@ -137,6 +144,7 @@ TEST_F(RunChecksTest, PeriodsOutOfOrderAreRefused) {
     state.ebSourceDir = dir.Path().string();
     state.ebHeaderWriteTo = "h";
     state.ebSoapboxWriteTo = "s";
+    state.ebQsoWriteTo = state.ebQsoWriteTo2 = state.ebQsoWriteTo3 = "q";
     c.Change(state);
     ScriptedPrompts prompts;
     const bool ok = Validate(prompts);
@@ -269,6 +277,7 @@ TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
     state.ebSourceDir = base;
     state.ebHeaderWriteTo = "h";
     state.ebSoapboxWriteTo = "s";
+    state.ebQsoWriteTo = state.ebQsoWriteTo2 = state.ebQsoWriteTo3 = "q";
     c.Change(state);
     ScriptedPrompts prompts;
     const bool ok = Validate(prompts);
@@ -390,6 +399,16 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
        ""},
       {"a blank output is no output", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "  "; },
        "ask"},
+      {"the report is a log", [&](FormState&, RunFiles& f) { f.ReportPath = d + "/logs/a.log"; },
+       log + d + "/logs/a.log"},
+      {"the report is the errors file",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/applink/OstrelLogProcErrors.txt"; },
+       errors + d + "/applink/OstrelLogProcErrors.txt"},
+      {"the report is the settings file",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/app/OstrelLogProcess.rst"; },
+       settings + d + "/app/OstrelLogProcess.rst"},
+      {"a report beside the outputs",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/out/report.csv"; }, ""},
   };
   for (const Case& c : cases) {
     Reset();
@@ -423,6 +442,150 @@ TEST_F(OutputPathCheckTest, ASettingsFileYetToBeWrittenIsComparedByItsPath) {
   EXPECT_EQ(CheckOutputPaths(state, files),
             "ERROR: An output file is the settings file: " + state.ebQsoWriteTo2);
   EXPECT_FALSE(std::filesystem::exists(files.SettingsPath));
+}
+
+// The folder's names and contents, to show that a refusal touched nothing.
+std::vector<std::string> Contents(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(entry.path().string() + "=" +
+                    (entry.is_regular_file() ? testing::ReadFile(entry.path()) : "<other>"));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQuestion) {
+  const std::string d = dir.Path().string();
+  const std::string cannot = "error: ERROR: Cannot write ";
+  const std::string missing = ": No such file or directory";
+  WriteFile(dir / "old.txt", "old\r\n");
+  std::filesystem::permissions(dir / "old.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_directories(dir / "folder");
+  struct Case {
+    const char* Name;
+    std::function<void(FormState&, RunFiles&)> Change;
+    std::string Expected;  // empty: passes
+  };
+  const Case cases[] = {
+      {"header in a missing folder",
+       [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/missing/h.txt"; },
+       cannot + "the header file " + d + "/missing/h.txt" + missing},
+      {"soapbox is a folder", [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/folder"; },
+       cannot + "the soapbox file " + d + "/folder: Is a directory"},
+      {"soapbox below a file",
+       [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/old.txt/s.txt"; },
+       cannot + "the soapbox file " + d + "/old.txt/s.txt: Not a directory"},
+      {"period 2 of three files",
+       [&](FormState& s, RunFiles&) { s.ebQsoWriteTo2 = d + "/missing/q2.txt"; },
+       cannot + "the Period 2 QSO file " + d + "/missing/q2.txt" + missing},
+      {"the single file of every period",
+       [&](FormState& s, RunFiles&) {
+         s.ckbWantsPeriods = false;
+         s.ebQsoWriteTo = d + "/missing/q.txt";
+       },
+       cannot + "the QSO file " + d + "/missing/q.txt" + missing},
+      {"period 3 only",
+       [&](FormState& s, RunFiles&) {
+         s.rgProcessPeriods.Index = 3;
+         s.ebQsoWriteTo3 = d + "/missing/q3.txt";
+       },
+       cannot + "the Period 3 QSO file " + d + "/missing/q3.txt" + missing},
+      {"a QSO file the mode does not write",
+       [&](FormState& s, RunFiles&) {
+         s.rgProcessPeriods.Index = 1;
+         s.ebQsoWriteTo2 = d + "/missing/q2.txt";
+       },
+       ""},
+      {"the errors file in a missing folder",
+       [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/missing/errors.txt"; },
+       cannot + "the errors file " + d + "/missing/errors.txt" + missing},
+      {"the report in a missing folder",
+       [&](FormState&, RunFiles& f) { f.ReportPath = d + "/missing/report.csv"; },
+       cannot + "the report file " + d + "/missing/report.csv" + missing},
+      {"the first of several in output order",
+       [&](FormState& s, RunFiles& f) {
+         f.ErrorsPath = d + "/missing/errors.txt";
+         s.ebQsoWriteTo3 = d + "/folder";
+       },
+       cannot + "the Period 3 QSO file " + d + "/folder: Is a directory"},
+      {"a device", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "/dev/null"; }, ""},
+      {"an old output in a folder that admits new files",
+       [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/old.txt"; }, ""},
+  };
+  for (const Case& c : cases) {
+    state = StartupFormState(2011);
+    state.ebSourceDir = d;
+    state.ebHeaderWriteTo = d + "/header.txt";
+    state.ebSoapboxWriteTo = d + "/soapbox.txt";
+    state.ebQsoWriteTo = d + "/q1.txt";
+    state.ebQsoWriteTo2 = d + "/q2.txt";
+    state.ebQsoWriteTo3 = d + "/q3.txt";
+    files = RunFiles{d + "/app/OstrelLogProcess.rst", d + "/app/OstrelLogProcErrors.txt"};
+    c.Change(state, files);
+    const std::vector<std::string> before = Contents(dir.Path());
+    ScriptedPrompts prompts;
+    const bool ok = Validate(prompts);
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(ok) << c.Name;
+      // Only the advisory is asked.
+      ASSERT_EQ(prompts.Events.size(), 1u) << c.Name;
+      EXPECT_TRUE(prompts.Events[0].ends_with("| Processing advisory.")) << c.Name;
+      EXPECT_EQ(CheckOutputsWritable(state, files), "") << c.Name;
+    } else {
+      EXPECT_FALSE(ok) << c.Name;
+      EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected})) << c.Name;
+    }
+    EXPECT_EQ(Contents(dir.Path()), before) << c.Name;
+  }
+}
+
+TEST_F(RunChecksTest, EachProcessedPeriodWithoutAQsoFileIsAskedAbout) {
+  const auto question = [](int period) {
+    return "ask: There is no QSO file for Period " + std::to_string(period) +
+           ": its QSOs will not be written -- Ok? | QSOs not written.";
+  };
+  struct Case {
+    const char* Name;
+    int Mode;
+    bool Separate;
+    std::vector<int> Blank;  // QSO files left blank, 1 to 3
+    std::vector<std::string> Questions;
+  };
+  const Case cases[] = {
+      {"period 2 of three files", 0, true, {2}, {question(2)}},
+      {"every period of three files", 0, true, {1, 2, 3}, {question(1), question(2), question(3)}},
+      {"the single file",
+       0,
+       false,
+       {1},
+       {"ask: There is no QSO file: no QSO will be written -- Ok? | QSOs not written."}},
+      {"the single file is there; the others are not written", 0, false, {2, 3}, {}},
+      {"period 2 only", 2, true, {2}, {question(2)}},
+      {"period 1 only, the others blank", 1, true, {2, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    state.rgProcessPeriods.Index = c.Mode;
+    state.ckbWantsPeriods = c.Separate;
+    state.ebQsoWriteTo = dir / "q1.txt";
+    state.ebQsoWriteTo2 = dir / "q2.txt";
+    state.ebQsoWriteTo3 = dir / "q3.txt";
+    std::string* paths[] = {&state.ebQsoWriteTo, &state.ebQsoWriteTo2, &state.ebQsoWriteTo3};
+    for (const int period : c.Blank)
+      *paths[period - 1] = " ";
+    ScriptedPrompts yes;
+    EXPECT_TRUE(Validate(yes)) << c.Name;
+    std::vector<std::string> expected = c.Questions;
+    expected.push_back("ask: " + DescribeQsoOutput(c.Separate, c.Mode) + " | Processing advisory.");
+    EXPECT_EQ(yes.Events, expected) << c.Name;
+    // A No to any of them stops the run there.
+    for (std::size_t no = 0; no < c.Questions.size(); ++no) {
+      std::deque<bool> answers(no, true);
+      answers.push_back(false);
+      ScriptedPrompts prompts(answers);
+      EXPECT_FALSE(Validate(prompts)) << c.Name;
+      EXPECT_EQ(prompts.Events.size(), no + 1) << c.Name;
+    }
+  }
 }
 
 TEST_F(RunChecksTest, MissingOutputsAreConfirmedThenTheAdvisory) {

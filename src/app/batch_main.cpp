@@ -31,8 +31,8 @@ namespace {
 constexpr int kExitRun = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitRefused = 2;
-// The run completed, but a log could not be opened, an output could not be written, no log was
-// found or the status lines could not all be printed.
+// The run failed: a log could not be opened or read, an output could not be written, no log was
+// found, no QSO line read is in a processed period, or the status lines could not all be printed.
 constexpr int kExitTrouble = 3;
 // A run stopped by a signal exits with 128 and the signal's number, as a shell reports it.
 constexpr int kExitSignalBase = 128;
@@ -56,7 +56,7 @@ void InstallSignalHandlers() {
     ::sigaction(signal, &action, nullptr);
 }
 
-constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE]\n";
+constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n";
 
 constexpr std::string_view kHelp =
     "Assembles the Cabrillo logs below the source folder into the header summary, soapbox and\n"
@@ -67,6 +67,8 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "  -s, --settings=FILE  read the settings from FILE\n"
     "  -e, --errors=FILE    append the QSO error records to FILE\n"
+    "  -r, --report=FILE    write the table of logs to FILE as CSV, replaced with the\n"
+    "                       other outputs\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
@@ -88,8 +90,9 @@ constexpr std::string_view kHelp =
     "  1    unexpected failure\n"
     "  2    usage error, or the settings were refused or could not be loaded\n"
     "       (nothing was touched)\n"
-    "  3    the run completed, but something could not be opened, searched or written,\n"
-    "       no log was found, or the status lines could not be printed\n"
+    "  3    the run failed: something could not be opened, searched, read or written,\n"
+    "       no log was found (no output file was replaced), none of the QSO lines read is\n"
+    "       in a processed period, or the status lines could not be printed\n"
     "  129, 130, 143\n"
     "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced)\n";
 
@@ -177,6 +180,7 @@ class PrintedStatusLines : public StatusLines, public RunObserver {
 struct Options {
   std::optional<std::string> SettingsPath;
   std::optional<std::string> ErrorsPath;
+  std::optional<std::string> ReportPath;
   bool Help = false;
   bool Version = false;
   bool Quiet = false;
@@ -189,6 +193,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
   const auto fileOption = [&options](std::string_view name) -> std::optional<std::string>* {
     if (name == "s" || name == "settings") return &options.SettingsPath;
     if (name == "e" || name == "errors") return &options.ErrorsPath;
+    if (name == "r" || name == "report") return &options.ReportPath;
     return nullptr;
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
@@ -246,6 +251,15 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
   return std::nullopt;
 }
 
+// The report file --report names, checked with the other outputs and replaced with them; empty
+// when none was asked for. An empty name is a usage problem: the run would write no report.
+std::optional<std::string> ReportOptionProblem(const Options& options) {
+  if (options.ReportPath && options.ReportPath->find_first_not_of(" \t") == std::string::npos) {
+    return "report file name is empty";
+  }
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv) {
   Options options;
   if (const std::optional<std::string> problem = ParseOptions(argc, argv, options)) {
@@ -271,6 +285,10 @@ int Run(int argc, char** argv) {
   if (errorsPath.find_first_not_of(" \t") == std::string::npos) {
     return UsageError("errors file name is empty");
   }
+  if (const std::optional<std::string> problem = ReportOptionProblem(options)) {
+    return UsageError(*problem);
+  }
+  const std::string reportPath = options.ReportPath.value_or("");
 
   const ClockFunction clock = SystemNow;
   FormState state = StartupFormState(DecodeDate(clock()).Year);
@@ -291,13 +309,15 @@ int Run(int argc, char** argv) {
   BatchPrompts prompts(options.Quiet);
   // The run takes over the search the output check makes: nothing waits between the two here.
   LogSearch listed;
-  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath, &listed}, limits, prompts)) {
+  if (!ValidateRun(state, RunFiles{settingsPath, errorsPath, &listed, reportPath}, limits,
+                   prompts)) {
     return kExitRefused;
   }
 
   TLogList logFiles;
   PrintedStatusLines status;
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
+  inputs.ReportPath = reportPath;
   const RunOutcome outcome = AssembleLogs(inputs, &listed, logFiles, status, status);
   if (outcome.End == RunEnd::kStopped) return kExitSignalBase + stopSignal;
   return outcome.End == RunEnd::kFailed || status.Failed() ? kExitTrouble : kExitRun;

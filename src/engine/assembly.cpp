@@ -93,13 +93,11 @@ PeriodOutputs PeriodsOf(const RunInputs& inputs) {
   return periods;
 }
 
-enum class Reading { kRead, kNotOpened, kNotRead };
-
 // Reads one log into the extractors, counting its QSO lines in the report, and writes its header
 // record and soapbox block. A log that cannot be opened yields no lines; one given up part way
 // (out of memory) keeps what it wrote so far and gets no records.
-Reading ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport& report,
-                LogFindings& findings) {
+LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport& report) {
+  LogFindings findings;
   x.Header.ClearLines();
   // Each log's comments go under its own call sign, never under the previous log's.
   std::string call;
@@ -110,7 +108,10 @@ Reading ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport
     x.Soapbox.SetCall(call);
     x.Soapbox.WriteRecord();
     x.Soapbox.Reset();
-    return Reading::kNotOpened;
+    findings.Read = LogFindings::Reading::kNotOpened;
+    findings.Reason = ReadProblem(log.Path);
+    if (findings.Reason.empty()) findings.Reason = "Cannot be opened";
+    return findings;
   }
   std::string_view line;
   try {
@@ -141,20 +142,22 @@ Reading ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport
     }
     reader.Close();
     findings.Header = x.Header.WriteRecord();
-    findings.HeaderCall = x.Header.Call();
+    // The extractor keeps the last call sign it saw until another log gives one.
+    if (findings.Header != HeaderRecord::kNoCallsignLine) findings.HeaderCall = x.Header.Call();
     findings.HeaderLinesDropped = x.Header.LinesDropped();
     x.Header.ClearLines();
     x.Soapbox.SetCall(call);
     findings.Soapbox = x.Soapbox.WriteRecord();
     findings.SoapboxLinesDropped = x.Soapbox.LinesDropped();
     x.Soapbox.Reset();
-    return Reading::kRead;
   } catch (const std::bad_alloc&) {
     reader.Close();
     x.Header.ClearLines();
     x.Soapbox.Reset();
-    return Reading::kNotRead;
+    findings = LogFindings();
+    findings.Read = LogFindings::Reading::kNotRead;
   }
+  return findings;
 }
 
 }  // namespace
@@ -195,22 +198,11 @@ RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& lo
       return report.ReportStop();
     }
     if (i == logFiles.Count()) break;
+    // The run's three steps for each log: read it, report it; and once all are done, report the
+    // run.
     const LogEntry& log = logFiles[i];
     report.BeginLog(log);
-    LogFindings findings;
-    switch (ReadLog(log, reader, extractors, report, findings)) {
-      case Reading::kRead:
-        report.LogRead(findings);
-        break;
-      case Reading::kNotOpened: {
-        std::string reason = ReadProblem(log.Path);
-        report.LogNotOpened(reason.empty() ? "Cannot be opened" : std::move(reason));
-        break;
-      }
-      case Reading::kNotRead:
-        report.LogNotRead();
-        break;
-    }
+    report.ReportLog(ReadLog(log, reader, extractors, report));
     observer.Progress(i + 1, logFiles.Count());
   }
 

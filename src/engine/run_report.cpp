@@ -193,7 +193,30 @@ void RunReport::BeginLog(const LogEntry& log) {
   Place(current_, log.Path);
 }
 
-void RunReport::LogRead(const LogFindings& findings) {
+void RunReport::ReportLog(const LogFindings& findings) {
+  switch (findings.Read) {
+    case LogFindings::Reading::kRead:
+      ReportReadLog(findings);
+      return;
+    case LogFindings::Reading::kNotOpened:
+      Fail("Could not open: " + Shown(current_.Path));
+      ++outcome_.Totals.LogsNotOpened;
+      current_.What = LogReport::State::kCouldNotOpen;
+      current_.Reason = findings.Reason;
+      Report(current_);
+      return;
+    case LogFindings::Reading::kNotRead:
+      // What was read before the log was given up went to the outputs and counts.
+      CountRead(current_);
+      Fail("Could not read: " + Shown(current_.Path));
+      current_.What = LogReport::State::kCouldNotRead;
+      current_.Reason = SystemErrorText(ENOMEM);
+      Report(current_);
+      return;
+  }
+}
+
+void RunReport::ReportReadLog(const LogFindings& findings) {
   LogReport& log = current_;
   log.Call = std::string(Trim(findings.HeaderCall));
   CountRead(log);
@@ -233,24 +256,6 @@ void RunReport::LogRead(const LogFindings& findings) {
   if (findings.SoapboxLinesDropped) {
     Warn("soapbox lines beyond 1 MiB ignored", "soapbox lines beyond 1 MiB ignored");
   }
-  Report(log);
-}
-
-void RunReport::LogNotOpened(std::string reason) {
-  Fail("Could not open: " + Shown(current_.Path));
-  ++outcome_.Totals.LogsNotOpened;
-  current_.What = LogReport::State::kCouldNotOpen;
-  current_.Reason = std::move(reason);
-  Report(current_);
-}
-
-void RunReport::LogNotRead() {
-  // What was read before the log was given up went to the outputs and counts.
-  LogReport& log = current_;
-  CountRead(log);
-  Fail("Could not read: " + Shown(log.Path));
-  log.What = LogReport::State::kCouldNotRead;
-  log.Reason = SystemErrorText(ENOMEM);
   Report(log);
 }
 

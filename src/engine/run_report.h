@@ -107,8 +107,16 @@ class StatusLines {
   virtual void Add(std::string_view line) = 0;
 };
 
-// What reading one log found beside its figures: the facts its warnings are made of.
+// What reading one log found beside its figures: whether it was read, and the facts its warnings
+// are made of.
 struct LogFindings {
+  enum class Reading {
+    kRead,
+    kNotOpened,  // Reason says why
+    kNotRead,    // given up part way: out of memory
+  };
+  Reading Read = Reading::kRead;
+  std::string Reason;
   HeaderRecord Header = HeaderRecord::kWritten;
   // The call sign the header extractor took, untrimmed.
   std::string HeaderCall;
@@ -158,11 +166,9 @@ class RunReport {
         break;
     }
   }
-  // Closes the report of the log begun last: it was read, could not be opened (reason: the
-  // system's text), or was given up part way.
-  void LogRead(const LogFindings& findings);
-  void LogNotOpened(std::string reason);
-  void LogNotRead();
+  // Closes the report of the log begun last: its warnings, its part of the totals and its figures
+  // for the observer.
+  void ReportLog(const LogFindings& findings);
 
   // The search's notes, reported after the logs; the reasons of the logs it could not open are
   // asked of the system here.
@@ -187,6 +193,7 @@ class RunReport {
   void Warn(std::string shown, std::string text);
   void Report(LogReport& report);
   void CountRead(const LogReport& log);
+  void ReportReadLog(const LogFindings& findings);
   void ReportNotes();
   void Place(LogReport& report, const std::string& path) const;
   RunOutcome Finish();

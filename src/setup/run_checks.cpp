@@ -5,11 +5,13 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "engine/date_conversion.h"
 #include "engine/log_discovery.h"
 #include "platform/errors.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -89,22 +91,27 @@ std::vector<FileIdentity> LogIdentities(const FormState& state, LogSearch* keep)
   return identities;
 }
 
-// The QSO files the processing mode writes, as the QSO extractor picks them.
-std::vector<const std::string*> QsoOutputs(const FormState& state) {
+// The QSO files the processing mode writes, as the QSO extractor picks them, each with the
+// period whose QSOs it holds (0 for the single file of every period).
+std::vector<std::pair<int, const std::string*>> NamedQsoOutputs(const FormState& state) {
   switch (state.rgProcessPeriods.Index) {
     case 0:
       if (state.ckbWantsPeriods)
-        return {&state.ebQsoWriteTo, &state.ebQsoWriteTo2, &state.ebQsoWriteTo3};
-      return {&state.ebQsoWriteTo};
+        return {{1, &state.ebQsoWriteTo}, {2, &state.ebQsoWriteTo2}, {3, &state.ebQsoWriteTo3}};
+      return {{0, &state.ebQsoWriteTo}};
     case 1:
-      return {&state.ebQsoWriteTo};
+      return {{1, &state.ebQsoWriteTo}};
     case 2:
-      return {&state.ebQsoWriteTo2};
+      return {{2, &state.ebQsoWriteTo2}};
     case 3:
-      return {&state.ebQsoWriteTo3};
+      return {{3, &state.ebQsoWriteTo3}};
     default:
       return {};
   }
+}
+
+std::string QsoFileName(int period) {
+  return period == 0 ? "the QSO file" : "the Period " + std::to_string(period) + " QSO file";
 }
 
 constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", "Period 1 end",
@@ -115,8 +122,9 @@ constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", 
 
 std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   std::vector<const std::string*> outputs = {&state.ebHeaderWriteTo, &state.ebSoapboxWriteTo};
-  for (const std::string* qso : QsoOutputs(state))
+  for (const auto& [period, qso] : NamedQsoOutputs(state))
     outputs.push_back(qso);
+  outputs.push_back(&files.ReportPath);
   const bool writesErrors = !Trim(files.ErrorsPath).empty();
   if (writesErrors) outputs.push_back(&files.ErrorsPath);
 
@@ -143,6 +151,33 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
     }
   }
   return {};
+}
+
+std::string CheckOutputsWritable(const FormState& state, const RunFiles& files) {
+  std::vector<std::tuple<std::string, const std::string*, WriteWay>> outputs = {
+      {"the header file", &state.ebHeaderWriteTo, WriteWay::kReplace},
+      {"the soapbox file", &state.ebSoapboxWriteTo, WriteWay::kReplace}};
+  for (const auto& [period, path] : NamedQsoOutputs(state))
+    outputs.emplace_back(QsoFileName(period), path, WriteWay::kReplace);
+  outputs.emplace_back("the errors file", &files.ErrorsPath, WriteWay::kAppend);
+  outputs.emplace_back("the report file", &files.ReportPath, WriteWay::kReplace);
+  for (const auto& [name, path, way] : outputs) {
+    if (const std::string problem = WriteProblem(*path, way); !problem.empty()) {
+      return "ERROR: Cannot write " + name + " " + *path + ": " + problem;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> MissingQsoFileQuestions(const FormState& state) {
+  std::vector<std::string> questions;
+  for (const auto& [period, path] : NamedQsoOutputs(state)) {
+    if (!Trim(*path).empty()) continue;
+    questions.push_back(period == 0 ? "There is no QSO file: no QSO will be written -- Ok?"
+                                    : "There is no QSO file for Period " + std::to_string(period) +
+                                          ": its QSOs will not be written -- Ok?");
+  }
+  return questions;
 }
 
 std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t limit) {
@@ -215,6 +250,12 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     prompts.ShowError(refusal);
     return false;
   }
+  // Asked of the system before anything is read or written, so that a run that cannot write its
+  // outputs does not read every log only to say so at the end.
+  if (const std::string refusal = CheckOutputsWritable(state, files); !refusal.empty()) {
+    prompts.ShowError(refusal);
+    return false;
+  }
 
   if (Trim(state.ebHeaderWriteTo).empty() &&
       !prompts.AskYesNo("NOTE:Header information will not be captured -- Ok?",
@@ -225,6 +266,9 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
       !prompts.AskYesNo("NOTE:Soapbox information will not be captured -- Ok?",
                         "Soapbox not captured.")) {
     return false;
+  }
+  for (const std::string& question : MissingQsoFileQuestions(state)) {
+    if (!prompts.AskYesNo(question, "QSOs not written.")) return false;
   }
   return prompts.AskYesNo(DescribeQsoOutput(state.ckbWantsPeriods, state.rgProcessPeriods.Index),
                           "Processing advisory.");

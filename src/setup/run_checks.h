@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/assembly.h"
 #include "platform/datetime.h"
@@ -43,14 +44,18 @@ struct RunFiles {
   std::string ErrorsPath;  // blank: no errors file
   // When set, receives the search the output check makes, for a run that starts at once.
   LogSearch* Search = nullptr;
+  // The run report's CSV file (the batch command's --report); blank: none.
+  std::string ReportPath = {};
 };
 
 // Decides whether a run may start. Converts the six period fields in field order, storing each
 // limit as soon as it is converted; a field that does not convert is refused with its name and
 // text, the limits converted before it staying in place. Then refuses periods that end before they
 // start or do not follow each other, a missing source directory, a missing separator or processing
-// mode, and an output that would overwrite an input (CheckOutputPaths); then asks about a missing
-// header or soapbox output and confirms the QSO output plan. A refusal or a No returns false.
+// mode, an output that would overwrite an input (CheckOutputPaths) and an output that cannot be
+// written (CheckOutputsWritable); then asks about a missing header or soapbox output and about
+// each processed period without a QSO file, and confirms the QSO output plan. A refusal or a No
+// returns false.
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts);
 
@@ -60,6 +65,15 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
 // do not exist yet by their absolute, normalised form; blank paths write nothing and pass. Empty
 // when every output may be written. The source directory must exist.
 std::string CheckOutputPaths(const FormState& state, const RunFiles& files);
+
+// The refusal of the first output, in the order header, soapbox, QSO files, errors file, report,
+// that the system would not let the run write (see WriteProblem): "ERROR: Cannot write the header
+// file PATH: REASON". Empty when every output can be written; blank paths pass.
+std::string CheckOutputsWritable(const FormState& state, const RunFiles& files);
+
+// The questions about processed periods that have no QSO file, one per period in period order:
+// "There is no QSO file for Period 2: its QSOs will not be written -- Ok?".
+std::vector<std::string> MissingQsoFileQuestions(const FormState& state);
 
 // The inputs of a run from the controls, the limits ValidateRun computed and the errors path.
 RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,

@@ -59,5 +59,4 @@ class BackgroundRun : public QObject {
 
 }  // namespace harvane
 
-Q_DECLARE_METATYPE(harvane::RunOutcome)
 Q_DECLARE_METATYPE(std::vector<harvane::LogReport>)
