@@ -30,6 +30,13 @@ endforeach()
 add_gui_test(ui_run_test SOURCES ui_run_test.cpp)
 add_dependencies(ui_run_test logprocess-batch)
 add_gui_test(ui_keyboard_test SOURCES ui_keyboard_test.cpp)
+add_gui_test(ui_outcome_test SOURCES ui_outcome_test.cpp)
+add_dependencies(ui_outcome_test logprocess-batch)
+# The real logs are read where they lie, never copied into the repository.
+set(HARVANE_REAL_LOGS "/work/shared/corpus/real" CACHE PATH "A folder of real Cabrillo logs")
+set_target_properties(ui_outcome_test PROPERTIES AUTOMOC ON)
+target_compile_definitions(ui_outcome_test PRIVATE HARVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                   HARVANE_REAL_LOGS="${HARVANE_REAL_LOGS}")
 
 add_unit_test(window_options_test SOURCES window_options_test.cpp LIBS harvane_platform)
 target_compile_definitions(window_options_test PRIVATE HARVANE_WINDOW_EXE="$<TARGET_FILE:logprocess>"

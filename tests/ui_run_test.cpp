@@ -24,9 +24,12 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "support/table_sums.h"
 #include "support/temp_dir.h"
 #include "support/window_run.h"
 #include "ui/MainUnit.h"
+#include "ui/log_table.h"
+#include "ui/outcome_line.h"
 #include "ui/sized_widgets.h"
 #include "ui/user_dialogs.h"
 
@@ -35,6 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::StatusTotals;
+using testing::TableTotals;
 using testing::TempDir;
 using testing::WaitForRun;
 using testing::WriteFile;
@@ -188,6 +193,12 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   EXPECT_EQ(w->pbProgress->maximum(), kLogs);
   EXPECT_EQ(S(w->pbProgress->text()), "5000 of 5000 logs");
   EXPECT_EQ(ControlStates(*w), before) << "every control is as it was before the run";
+  // The table: a row per log, adding up to the totals lines; the outcome line in words.
+  EXPECT_EQ(w->LogRows->rowCount(), kLogs);
+  EXPECT_EQ(TableTotals(*w->LogFilter, 0), StatusTotals(w->moStatus->toPlainText()));
+  EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kDone);
+  EXPECT_EQ(S(w->lblOutcome->Text()),
+            "Done: 5,000 logs, 15,000 QSO lines in processed periods, 5,000 errors, 0 warnings");
   const QStringList status = w->moStatus->toPlainText().split('\n');
   // A line per log, the two totals lines and the four closing lines.
   EXPECT_EQ(status.size(), kLogs + 6);
@@ -236,6 +247,8 @@ TEST_F(RunTest, StopLeavesTheOutputsUnchanged) {
   EXPECT_EQ(S(w->moStatus->toPlainText().split('\n').back()),
             "Stopped: no output file was replaced");
   EXPECT_LT(w->pbProgress->value(), kLogs);
+  EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kStopped);
+  EXPECT_TRUE(w->lblOutcome->Text().startsWith("Stopped: no output file was replaced ("));
   for (const std::string& path : Outputs())
     EXPECT_EQ(ReadFile(path), "OLD " + path + "\r\n");
   EXPECT_EQ(ReadFile(ErrorsFile()), "EARLIER ERRORS\r\n");
