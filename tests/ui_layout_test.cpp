@@ -279,33 +279,39 @@ TEST_P(LayoutTest, WindowFitsALaptopScreenWithThePaneInViewDuringARun) {
     EXPECT_LE(std::abs(w->frameGeometry().center().x() - available.center().x()), 1);
     EXPECT_LE(std::abs(w->frameGeometry().center().y() - available.center().y()), 1);
 
+    // Looked at while the run goes: when it first reports its progress.
+    bool looked = false;
+    QObject::connect(w->pbProgress, &QProgressBar::valueChanged, w.get(), [&] {
+      if (looked || !w->RunInProgress() || w->ChecksInProgress()) return;
+      looked = true;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      for (QWidget* part :
+           std::initializer_list<QWidget*>{w->gbStatus, w->pbProgress, w->lblOutcome, w->pcResults,
+                                           w->bnProcess, w->bnCancel}) {
+        SCOPED_TRACE(Name(part));
+        EXPECT_TRUE(part->isVisible());
+        EXPECT_TRUE(w->rect().contains(Place(part, w.get())));
+        // Whole, not cut by a scrolled parent.
+        EXPECT_TRUE(Whole(part, w.get()));
+      }
+      EXPECT_EQ(w->bnCancel->text(), "&Stop");
+      EXPECT_GE(w->bnCancel->width(), w->bnCancel->sizeHint().width());
+      // On the laptop screen at the standard font, at least eight rows of the table.
+      if (available.height() > 700 && GetParam() <= 9) {
+        const int rows =
+            w->tvLogs->viewport()->height() / w->tvLogs->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(rows, 8);
+        EXPECT_TRUE(Whole(w->tvLogs, w.get()));
+      }
+      // On half of it the steps scroll.
+      if (available.height() < 400) {
+        EXPECT_TRUE(w->StepsArea->verticalScrollBar()->isVisible());
+      }
+    });
     w->bnProcess->click();
-    ASSERT_TRUE(w->RunInProgress());
-    // The layout catches up; the run's end waits for the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_TRUE(w->RunInProgress());
-    for (QWidget* part : std::initializer_list<QWidget*>{w->gbStatus, w->pbProgress, w->lblOutcome,
-                                                         w->pcResults, w->bnProcess, w->bnCancel}) {
-      SCOPED_TRACE(Name(part));
-      EXPECT_TRUE(part->isVisible());
-      EXPECT_TRUE(w->rect().contains(Place(part, w.get())));
-      // Whole, not cut by a scrolled parent.
-      EXPECT_TRUE(Whole(part, w.get()));
-    }
-    EXPECT_GE(w->bnCancel->width(), w->bnCancel->sizeHint().width());
-    // On the laptop screen at the standard font, at least eight rows of the table.
-    if (available.height() > 700 && GetParam() <= 9) {
-      const int rows =
-          w->tvLogs->viewport()->height() / w->tvLogs->verticalHeader()->defaultSectionSize();
-      EXPECT_GE(rows, 8);
-      EXPECT_TRUE(Whole(w->tvLogs, w.get()));
-    }
-    // On half of it the steps scroll.
-    if (available.height() < 400) {
-      EXPECT_TRUE(w->StepsArea->verticalScrollBar()->isVisible());
-    }
-    ExpectNoOverlaps(w.get());
     ASSERT_TRUE(WaitForRun(*w));
+    EXPECT_TRUE(looked);
+    ExpectNoOverlaps(w.get());
   }
 }
 

@@ -190,20 +190,25 @@ TEST_F(WindowRunTest, EachKindOfEndShowsItsLineAndOnlyAFailureItsBox) {
   EXPECT_NE(colours[0], colours[2]);
 }
 
-TEST_F(WindowRunTest, NextRunClearsTheLastOutcomeAndTable) {
+TEST_F(WindowRunTest, NextRunReplacesTheLastOutcomeAndTableARefusalDoesNot) {
   WriteFile(dir / "logs/K1X.log", Log("K1X", kThreeQsos));
   const auto w = Open();
   ProcessAndWait(*w);
   ASSERT_EQ(w->LogRows->rowCount(), 1);
+  EXPECT_TRUE(w->bnSaveReport->isEnabled());
   fs::remove(dir / "logs/K1X.log");
-  w->bnProcess->click();
-  ASSERT_TRUE(w->RunInProgress());
-  EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kNone);
-  EXPECT_EQ(w->LogRows->rowCount(), 0);
-  EXPECT_FALSE(w->bnSaveReport->isEnabled()) << "no report of a run going";
-  testing::WaitForRun(*w);
+  ProcessAndWait(*w);
   EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kFailed);
   EXPECT_EQ(w->LogRows->rowCount(), 0);
+  EXPECT_FALSE(w->bnSaveReport->isEnabled()) << "no row, no report";
+
+  // A run the checks refuse leaves the last run's pane as it was.
+  dialogs.Errors.clear();
+  w->ebSourceDir->setText(Q(dir / "no such folder"));
+  ProcessAndWait(*w);
+  EXPECT_EQ(dialogs.Messages, std::vector<std::string>{"ERROR: Source directory does not exist"});
+  EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kFailed);
+  EXPECT_TRUE(w->bnProcess->isEnabled());
 }
 
 // The table's figures, as shown, add up to the run's totals lines.

@@ -41,6 +41,7 @@ using testing::ReadFile;
 using testing::StatusTotals;
 using testing::TableTotals;
 using testing::TempDir;
+using testing::WaitForChecks;
 using testing::WaitForRun;
 using testing::WriteFile;
 
@@ -182,6 +183,8 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   runTime.start();
   w->bnProcess->click();
   ASSERT_TRUE(w->RunInProgress()) << "the click returns while the run goes on";
+  ASSERT_TRUE(WaitForChecks(*w));
+  EXPECT_FALSE(w->bnSaveReport->isEnabled()) << "no report of a run going";
   ASSERT_TRUE(WaitForRun(*w));
   pulse.stop();
 
@@ -228,32 +231,50 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   EXPECT_TRUE(batchErrorText == windowErrors);
 }
 
+// Stop pressed while the run checks go ends the click there, no question asked and the pane as it
+// was; pressed during the run, the run stops after its log. Neither changes an output.
 TEST_F(RunTest, StopLeavesTheOutputsUnchanged) {
-  const auto w = Open();
-  for (const std::string& path : Outputs())
-    WriteFile(path, "OLD " + path + "\r\n");
-  WriteFile(ErrorsFile(), "EARLIER ERRORS\r\n");
-  const std::vector<std::string> before = ControlStates(*w);
+  for (const bool duringChecks : {true, false}) {
+    SCOPED_TRACE(duringChecks ? "during the checks" : "during the run");
+    const auto w = Open();
+    for (const std::string& path : Outputs())
+      WriteFile(path, "OLD " + path + "\r\n");
+    WriteFile(ErrorsFile(), "EARLIER ERRORS\r\n");
+    w->moStatus->setPlainText("the last run's lines");
+    const std::vector<std::string> before = ControlStates(*w);
+    dialogs.Shown.clear();
+    dialogs.Answers = {true};
 
-  dialogs.Answers = {true};
-  w->bnProcess->click();
-  ASSERT_TRUE(w->RunInProgress());
-  EXPECT_EQ(w->bnCancel->text(), "&Stop");
-  w->bnCancel->click();
-  EXPECT_FALSE(w->bnCancel->isEnabled()) << "Stop is pressed once";
-  ASSERT_TRUE(WaitForRun(*w));
+    w->bnProcess->click();
+    if (duringChecks) {
+      ASSERT_TRUE(w->ChecksInProgress());
+    } else {
+      ASSERT_TRUE(WaitForChecks(*w));
+      ASSERT_TRUE(w->RunInProgress());
+    }
+    EXPECT_EQ(w->bnCancel->text(), "&Stop");
+    w->bnCancel->click();
+    EXPECT_FALSE(w->bnCancel->isEnabled()) << "Stop is pressed once";
+    ASSERT_TRUE(WaitForRun(*w));
 
-  EXPECT_TRUE(w->isVisible()) << "Stop does not close the window";
-  EXPECT_EQ(S(w->moStatus->toPlainText().split('\n').back()),
-            "Stopped: no output file was replaced");
-  EXPECT_LT(w->pbProgress->value(), kLogs);
-  EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kStopped);
-  EXPECT_TRUE(w->lblOutcome->Text().startsWith("Stopped: no output file was replaced ("));
-  for (const std::string& path : Outputs())
-    EXPECT_EQ(ReadFile(path), "OLD " + path + "\r\n");
-  EXPECT_EQ(ReadFile(ErrorsFile()), "EARLIER ERRORS\r\n");
-  EXPECT_EQ(ControlStates(*w), before);
-  EXPECT_EQ(dialogs.Shown, std::vector<std::string>{kAdvisory});
+    EXPECT_TRUE(w->isVisible()) << "Stop does not close the window";
+    if (duringChecks) {
+      EXPECT_EQ(S(w->moStatus->toPlainText()), "the last run's lines");
+      EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kNone);
+      EXPECT_TRUE(dialogs.Shown.empty());
+    } else {
+      EXPECT_EQ(S(w->moStatus->toPlainText().split('\n').back()),
+                "Stopped: no output file was replaced");
+      EXPECT_LT(w->pbProgress->value(), kLogs);
+      EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kStopped);
+      EXPECT_TRUE(w->lblOutcome->Text().startsWith("Stopped: no output file was replaced ("));
+      EXPECT_EQ(dialogs.Shown, std::vector<std::string>{kAdvisory});
+    }
+    for (const std::string& path : Outputs())
+      EXPECT_EQ(ReadFile(path), "OLD " + path + "\r\n");
+    EXPECT_EQ(ReadFile(ErrorsFile()), "EARLIER ERRORS\r\n");
+    EXPECT_EQ(ControlStates(*w), before);
+  }
 }
 
 TEST_F(RunTest, ClosingDuringARunAsksFirst) {
@@ -261,6 +282,7 @@ TEST_F(RunTest, ClosingDuringARunAsksFirst) {
   const std::string settings = dir / "app/OstrelLogProcess.rst";
   dialogs.Answers = {true, false};
   w->bnProcess->click();
+  ASSERT_TRUE(WaitForChecks(*w));
   ASSERT_TRUE(w->RunInProgress());
 
   // No: the run goes on and the window stays.
@@ -283,10 +305,28 @@ TEST_F(RunTest, ClosingDuringARunAsksFirst) {
   EXPECT_EQ(dialogs.Shown.back(), kCloseQuestion);
 }
 
+// Closing while the run checks go asks nothing: nothing has started, and nothing does.
+TEST_F(RunTest, ClosingDuringTheChecksClosesWithoutARun) {
+  const auto w = Open();
+  w->moStatus->setPlainText("the last run's lines");
+  dialogs.Answers = {true};
+  w->bnProcess->click();
+  ASSERT_TRUE(w->ChecksInProgress());
+  EXPECT_FALSE(w->close()) << "the window waits for the checks";
+  WaitForRun(*w);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_EQ(S(w->moStatus->toPlainText()), "the last run's lines");
+  EXPECT_TRUE(fs::exists(dir / "app/OstrelLogProcess.rst")) << "closing saved the settings";
+  for (const std::string& path : Outputs())
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(RunTest, ARunThatEndsWhileTheCloseQuestionIsOpenJustCloses) {
   const auto w = Open();
   dialogs.Answers = {true, true};
   w->bnProcess->click();
+  ASSERT_TRUE(WaitForChecks(*w));
   ASSERT_TRUE(w->RunInProgress());
   dialogs.WhileAsking = [&w] { WaitForRun(*w); };
   w->close();

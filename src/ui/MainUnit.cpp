@@ -24,6 +24,7 @@
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
 #include "ui/Calendar.h"
+#include "ui/background_checks.h"
 #include "ui/background_run.h"
 #include "ui/fmBack.h"
 #include "ui/log_table.h"
@@ -197,6 +198,7 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
 
 TfmMain::~TfmMain() {
   // The run fills LogFiles: it stops and ends before the list goes.
+  checks_.reset();
   run_.reset();
   FormDestroy();
 }
@@ -308,6 +310,14 @@ void TfmMain::FormDestroy() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+  if (ChecksInProgress()) {
+    // Nothing has started yet: the checks end without a question, then the window closes.
+    closeAfterRun_ = true;
+    StopRun();
+    bnCancel->setEnabled(false);
+    event->ignore();
+    return;
+  }
   if (RunInProgress()) {
     if (closeAfterRun_ ||
         !dialogs_->AskYesNo(this, "A run is in progress. Stop it and close?", "Run in progress.")) {
@@ -317,7 +327,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     // The run may have ended while the question was open; then the window closes at once.
     if (RunInProgress()) {
       closeAfterRun_ = true;
-      run_->RequestStop();
+      StopRun();
       bnCancel->setEnabled(false);
       event->ignore();
       return;
@@ -442,10 +452,48 @@ bool TfmMain::ValidateRun() {
 }
 
 void TfmMain::bnProcessClick() {
-  if (!ValidateRun()) return;
+  if (RunInProgress()) return;
+  checkedState_ = std::make_unique<FormState>(Snapshot());
   const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
                             Period2End,   Period3Start, Period3End};
-  RunInputs inputs = MakeRunInputs(Snapshot(), limits, ErrorsPath);
+  // The checks search the source folder; on a large tree that takes a while, so they go on a
+  // worker, the controls locked as for a run.
+  checks_ = std::make_unique<BackgroundChecks>(*checkedState_, RunFiles{SettingsPath, ErrorsPath},
+                                               limits, dialogs_, this);
+  connect(checks_.get(), &BackgroundChecks::Finished, this, &TfmMain::OnChecksFinished);
+  stopBeforeRun_ = false;
+  SetRunning(true);
+  checks_->Start();
+}
+
+void TfmMain::OnChecksFinished(bool passed, const PeriodLimits& limits, const QString& error) {
+  // The limits converted before a failing field keep their new values.
+  Period1Start = limits.Period1Start;
+  Period1End = limits.Period1End;
+  Period2Start = limits.Period2Start;
+  Period2End = limits.Period2End;
+  Period3Start = limits.Period3Start;
+  Period3End = limits.Period3End;
+  LogSearch listed = checks_->TakeSearch();
+  checks_.release()->deleteLater();
+  if (!error.isEmpty()) dialogs_->ShowError(this, error + ".");
+  if (passed && !closeAfterRun_ && !stopBeforeRun_) {
+    StartRun(*checkedState_, std::move(listed));
+    return;
+  }
+  SetRunning(false);
+  UpdatePaneButtons();
+  emit RunFinished();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
+}
+
+void TfmMain::StartRun(const FormState& state, LogSearch listed) {
+  const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
+                            Period2End,   Period3Start, Period3End};
+  RunInputs inputs = MakeRunInputs(state, limits, ErrorsPath);
   // "Open output folder" opens the folder of the run's first output file.
   outputFolder_.clear();
   for (const std::string* output :
@@ -457,7 +505,7 @@ void TfmMain::bnProcessClick() {
       break;
     }
   }
-  run_ = std::make_unique<BackgroundRun>(std::move(inputs), *LogFiles);
+  run_ = std::make_unique<BackgroundRun>(std::move(inputs), *LogFiles, std::move(listed));
   connect(run_.get(), &BackgroundRun::Cleared, this, [this] {
     moStatus->clear();
     LogRows->Clear();
@@ -468,13 +516,29 @@ void TfmMain::bnProcessClick() {
   connect(run_.get(), &BackgroundRun::Finished, this, &TfmMain::OnRunFinished);
   LogRows->Clear();
   lblOutcome->Clear();
-  SetRunning(true);
+  pbProgress->setRange(0, 0);
+  pbProgress->setFormat("Listing the logs");
+  pbProgress->show();
   run_->Start();
   UpdatePaneButtons();
 }
 
 bool TfmMain::RunInProgress() const {
-  return run_ && run_->Running();
+  return ChecksInProgress() || (run_ && run_->Running());
+}
+
+bool TfmMain::ChecksInProgress() const {
+  return checks_ && checks_->Running();
+}
+
+void TfmMain::StopRun() {
+  if (run_ && run_->Running()) {
+    run_->RequestStop();
+  } else if (checks_) {
+    // No question after "Stop", and no run.
+    stopBeforeRun_ = true;
+    checks_->Abandon();
+  }
 }
 
 void TfmMain::SetRunning(bool running) {
@@ -485,9 +549,6 @@ void TfmMain::SetRunning(bool running) {
   bnCancel->setText(running ? "&Stop" : "&Cancel");
   bnCancel->setEnabled(true);
   if (running) {
-    pbProgress->setRange(0, 0);
-    pbProgress->setFormat("Listing the logs");
-    pbProgress->show();
     // Disabling "Process" moved the focus on; "Stop" is what a keyboard user wants next.
     if (focusBeforeRun_ == bnProcess) bnCancel->setFocus(Qt::OtherFocusReason);
   } else if (focusBeforeRun_) {
@@ -522,7 +583,7 @@ void TfmMain::OnRunFinished(const RunOutcome& outcome, const QString& error) {
 
 void TfmMain::bnCancelClick() {
   if (RunInProgress()) {
-    run_->RequestStop();
+    StopRun();
     bnCancel->setEnabled(false);
     return;
   }

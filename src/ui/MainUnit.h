@@ -28,6 +28,7 @@ class QTabWidget;
 
 namespace harvane {
 
+class BackgroundChecks;
 class BackgroundRun;
 class LogFilterModel;
 class LogTableModel;
@@ -194,8 +195,11 @@ class TfmMain : public QWidget {
   FormState Snapshot() const;
   int CurrentYear() const;
 
-  // True from "Process" until the run's last status line is shown.
+  // True from "Process" until the run's last status line is shown, or until the run checks have
+  // refused the run.
   bool RunInProgress() const;
+  // True from "Process" until the run checks have passed or refused the run.
+  bool ChecksInProgress() const;
   // The size at which every step shows whole, never below the classic size.
   QSize NaturalSize() const;
   // The smallest size at which the window is usable: the steps scroll, the buttons show.
@@ -215,7 +219,8 @@ class TfmMain : public QWidget {
   QString OutputFolder() const { return outputFolder_; }
 
  signals:
-  // A run started from "Process" has ended and the controls are usable again.
+  // A click on "Process" has ended, with a run or with a refusal, and the controls are usable
+  // again.
   void RunFinished();
 
  protected:
@@ -236,7 +241,12 @@ class TfmMain : public QWidget {
   // Locks every control that would change the run while it goes, and unlocks them after.
   void SetRunning(bool running);
   void ShowProgress(int done, int total);
+  void OnChecksFinished(bool passed, const PeriodLimits& limits, const QString& error);
+  // The run takes over the search the checks made when "Process" was pressed.
+  void StartRun(const FormState& state, LogSearch listed);
   void OnRunFinished(const RunOutcome& outcome, const QString& error);
+  // Asks the checks or the run going to stop.
+  void StopRun();
   void ConnectPane();
   void UpdatePaneButtons();
   // Opens a local file or folder in the desktop's own application.
@@ -246,6 +256,11 @@ class TfmMain : public QWidget {
   std::unique_ptr<UserDialogs> ownDialogs_;
   UserDialogs* dialogs_;
   std::unique_ptr<WindowControls> controls_;
+  std::unique_ptr<BackgroundChecks> checks_;
+  // What the checks going were given; the run takes it.
+  std::unique_ptr<FormState> checkedState_;
+  // "Stop" was pressed while the checks went: no run starts.
+  bool stopBeforeRun_ = false;
   std::unique_ptr<BackgroundRun> run_;
   QPointer<QWidget> focusBeforeRun_;
   QString outputFolder_;

@@ -34,6 +34,8 @@ QSize FittedLineEdit::minimumSizeHint() const {
 
 StatusBox::StatusBox(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
+  // Nothing here is ever undone; recording each batch of lines would cost time and memory.
+  setUndoRedoEnabled(false);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
