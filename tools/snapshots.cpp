@@ -56,6 +56,7 @@ void Pictures(const QString& out, const QString& scratch, int points, const QStr
   main.show();
   // The whole window, even where the screen would make its steps scroll.
   main.resize(main.NaturalSize());
+  main.PlaceSplitter();
   Settle(400);
   main.grab().save(out + "/window" + suffix + ".png");
 
@@ -79,12 +80,15 @@ void RunPicture(const QString& out, const QString& scratch) {
     QFile file(QString("%1/W%2ABC.log").arg(logs).arg(n));
     if (!file.open(QIODevice::WriteOnly)) continue;
     QByteArray text = QString("START-OF-LOG: 3.0\r\nCALLSIGN: W%1ABC\r\n").arg(n).toUtf8();
-    for (int q = 0; q < 60; ++q)
+    for (int q = 0; q < 400; ++q)
       text += "QSO: 14025 CW 2011-08-20 1201 W1ABC 599 MA G3ABC 599 TN\r\n";
     file.write(text + "END-OF-LOG:\r\n");
   }
   YesDialogs dialogs;
-  harvane::TfmMain main(Options(scratch, &dialogs));
+  harvane::MainWindowOptions options = Options(scratch, &dialogs);
+  // The logs' contest: the default periods of 2011.
+  options.Clock = [] { return harvane::EncodeDate(2011, 9, 1); };
+  harvane::TfmMain main(std::move(options));
   QDir().mkpath(scratch + "/out");
   main.ebSourceDir->setText(logs);
   main.ebHeaderWriteTo->setText(scratch + "/out/header.txt");

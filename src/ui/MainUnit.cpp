@@ -557,9 +557,10 @@ void TfmMain::SetRunning(bool running) {
 }
 
 void TfmMain::ShowProgress(int done, int total) {
+  // The text first: the bar tells of its new value as it takes it.
+  pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
   pbProgress->setRange(0, std::max(total, 1));
   pbProgress->setValue(done);
-  pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
 }
 
 void TfmMain::OnRunFinished(const RunOutcome& outcome, const QString& error) {

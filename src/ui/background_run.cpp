@@ -146,13 +146,22 @@ void BackgroundRun::Deliver() {
     linesAt_ = 0;
     reports_.clear();
     reportsAt_ = 0;
+    reportsHandedOn_ = 0;
     emit Cleared();
   }
   Append(lines_, linesAt_, std::move(batch.Lines));
   Append(reports_, reportsAt_, std::move(batch.Reports));
   const bool backlog = HandOn();
-  if (batch.Progressed)
-    emit ProgressChanged(static_cast<int>(batch.Done), static_cast<int>(batch.Total));
+  if (batch.Progressed) {
+    done_ = batch.Done;
+    total_ = batch.Total;
+  }
+  // The bar keeps pace with the table: each log read has its row.
+  const std::size_t done = std::min(done_, reportsHandedOn_);
+  if (batch.Progressed || done != doneShown_) {
+    doneShown_ = done;
+    emit ProgressChanged(static_cast<int>(done), static_cast<int>(total_));
+  }
   // With a backlog the next turn comes at once, after the window has painted this one's.
   delivery_.setInterval(backlog ? 0 : kDeliveryMilliseconds);
   if (threadEnded_ && !backlog) {
@@ -182,6 +191,7 @@ bool BackgroundRun::HandOn() {
       std::vector<LogReport> reports(
           std::make_move_iterator(reports_.begin() + static_cast<std::ptrdiff_t>(reportsAt_)),
           std::make_move_iterator(reports_.begin() + static_cast<std::ptrdiff_t>(reportEnd)));
+      reportsHandedOn_ += reportEnd - reportsAt_;
       reportsAt_ = reportEnd;
       emit LogsReported(reports);
     }

@@ -42,7 +42,8 @@ class BackgroundRun : public QObject {
   void LinesAdded(const QStringList& lines);
   // The figures of the next logs, in status-line order; delivered with (right after) their lines.
   void LogsReported(const std::vector<harvane::LogReport>& reports);
-  // done of total logs; total is 0 until the logs are listed.
+  // done of total logs; total is 0 until the logs are listed. done counts no further than the
+  // logs whose rows have been handed on.
   void ProgressChanged(int done, int total);
   // The run has ended; error holds the text of an error that ended it early, or nothing.
   void Finished(harvane::RunOutcome outcome, const QString& error);
@@ -64,6 +65,11 @@ class BackgroundRun : public QObject {
   std::size_t linesAt_ = 0;
   std::vector<LogReport> reports_;
   std::size_t reportsAt_ = 0;
+  std::size_t reportsHandedOn_ = 0;
+  // The run's own count, and what was last shown of it.
+  std::size_t done_ = 0;
+  std::size_t total_ = 0;
+  std::size_t doneShown_ = 0;
   bool threadEnded_ = false;
   RunOutcome outcome_;
   QString error_;
