@@ -11,15 +11,18 @@
 // the largest wait; asserts nothing (exit 0 when every run completed).
 #include <sys/resource.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,10 @@ struct WindowRun {
   int Rows = 0;
   int Turns = 0;
   QString Outcome;
+  // After the run: sorting the table by call sign, a search as typed, "Problems only".
+  double SortMs = 0;
+  double SearchMs = 0;
+  double ProblemsMs = 0;
 };
 
 WindowRun RunWindow(const QString& scratch, const QString& settings) {
@@ -119,6 +126,18 @@ WindowRun RunWindow(const QString& scratch, const QString& settings) {
   result.LongestWaitMs = static_cast<double>(longest) / 1e6;
   result.Rows = window.LogRows->rowCount();
   result.Outcome = window.lblOutcome->Text();
+  // Each step timed with the repaint it causes.
+  const auto timed = [](const std::function<void()>& step) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    QApplication::processEvents();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+  };
+  result.SortMs = timed(
+      [&] { window.tvLogs->sortByColumn(harvane::LogTableModel::kCall, Qt::AscendingOrder); });
+  result.SearchMs = timed([&] { window.ebSearch->setText("K1"); });
+  result.ProblemsMs = timed([&] { window.ckbProblemsOnly->setChecked(true); });
   result.Completed = true;
   window.setAttribute(Qt::WA_DontShowOnScreen);
   return result;
@@ -186,6 +205,10 @@ int main(int argc, char** argv) {
         "batch %.2f s (CPU %.2f s)\n",
         round == 0 ? "warm-up " : "measured", w.Seconds, w.CpuSeconds, w.CheckSeconds,
         w.LongestWaitMs, w.Turns, w.Rows, b.Seconds, b.CpuSeconds);
+    std::printf(
+        "         table of %d rows: sort by call sign %.0f ms, search \"K1\" %.0f ms, "
+        "problems only %.0f ms\n",
+        w.Rows, w.SortMs, w.SearchMs, w.ProblemsMs);
     if (round == 0) {
       std::printf("outcome: %s\n", qPrintable(w.Outcome));
       continue;
