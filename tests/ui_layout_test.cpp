@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,7 +87,7 @@ std::vector<QWidget*> Controls(QWidget* top) {
   std::vector<QWidget*> controls;
   for (QWidget* w : top->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(top) || IsPartOfAControl(w, top)) continue;
-    if (HoldsText(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QListWidget*>(w) ||
+    if (HoldsText(w) || qobject_cast<StatusBox*>(w) || qobject_cast<QListWidget*>(w) ||
         qobject_cast<QCalendarWidget*>(w) || qobject_cast<QProgressBar*>(w))
       controls.push_back(w);
   }

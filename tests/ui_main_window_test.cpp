@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -176,7 +175,7 @@ std::vector<std::string> Describe(const TfmMain& w) {
       for (int i = 0; i < group->Count(); ++i)
         buttons += group->Button(i)->isChecked() ? "x" : ".";
       lines.push_back(name + "=" + std::to_string(group->ItemIndex()) + " " + buttons + states(c));
-    } else if (const auto* memo = qobject_cast<const QPlainTextEdit*>(c)) {
+    } else if (const auto* memo = qobject_cast<const StatusBox*>(c)) {
       lines.push_back(name + "='" + S(memo->toPlainText()) + "'");
     } else if (qobject_cast<const QPushButton*>(c) || qobject_cast<const QLabel*>(c)) {
       lines.push_back(name + states(c));

@@ -3,11 +3,14 @@
 // closing, and writes exactly what the batch command writes. Also the status box's scrolling.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -366,8 +369,28 @@ TEST(StatusBoxTest, ScrollsToTheNewestLineUnlessTheUserScrolledUp) {
   box.AppendLines({"last"});
   QCoreApplication::processEvents();
   EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_EQ(box.document()->blockCount(), 2 + 400 + 1);
+  EXPECT_EQ(box.blockCount(), 2 + 400 + 1);
   EXPECT_EQ(S(box.toPlainText().split('\n').back()), "last");
+
+  // Lines added while the box is hidden (its tab not shown) are in view when it shows again.
+  box.hide();
+  box.AppendLines(many);
+  box.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GT(bar->maximum(), 0);
+
+  // Copy (Ctrl+C, and on the context menu) copies the selected lines.
+  box.clearSelection();
+  box.selectionModel()->select(box.model()->index(1, 0), QItemSelectionModel::Select);
+  box.selectionModel()->select(box.model()->index(0, 0), QItemSelectionModel::Select);
+  const QList<QAction*> actions = box.actions();
+  const auto copy = std::find_if(actions.begin(), actions.end(), [](const QAction* a) {
+    return a->shortcut() == QKeySequence(QKeySequence::Copy);
+  });
+  ASSERT_NE(copy, actions.end());
+  (*copy)->trigger();
+  EXPECT_EQ(S(QApplication::clipboard()->text()), "one\ntwo\n");
 }
 
 }  // namespace

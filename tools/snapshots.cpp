@@ -40,7 +40,9 @@ class YesDialogs : public harvane::UserDialogs {
 };
 
 harvane::MainWindowOptions Options(const QString& scratch, harvane::UserDialogs* dialogs) {
-  // Settings beside a scratch path, so a developer's own settings are neither read nor written.
+  // A portable copy in a scratch folder: the settings, errors and window files stay there, so
+  // that a developer's own are neither read nor written.
+  QFile(scratch + "/portable").open(QIODevice::WriteOnly);
   harvane::MainWindowOptions options;
   options.ExecutablePath = (scratch + "/logprocess").toStdString();
   options.Dialogs = dialogs;
