@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -64,8 +65,12 @@ bench-window:
 	cmake --build $(BENCH_BUILD)-window --target harvane-window-bench logprocess-batch -j $(JOBS)
 	bench/window $(BENCH_BUILD)-window $(BENCH_WINDOW_ARGS)
 
-run: bootstrap
-	$(MAKE) build
+# Only the two programs are built, and only once a display is there to show the window.
+run:
+	@scripts/run-window --check-display
+	@scripts/bootstrap
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target logprocess logprocess-batch
 	@scripts/run-window $(BUILD)
 
 # The batch command on examples/ (outputs in out/): only what it needs is installed and built.
@@ -76,8 +81,10 @@ demo:
 	@scripts/demo $(DEMO_BUILD)
 
 # The window on examples/, from a portable copy under $(BUILD) that holds the example settings.
-run-examples: bootstrap
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+run-examples:
+	@scripts/run-window --check-display
+	@scripts/bootstrap
+	$(MAKE) configure
 	cmake --build $(BUILD) -j $(JOBS) --target logprocess logprocess-batch
 	@scripts/run-examples $(BUILD)
 

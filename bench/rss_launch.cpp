@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a command, waits for it and writes its peak resident memory (KiB) to a report file.
 //
 //   rss-launch REPORT_FILE COMMAND [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's run against the batch command's on one corpus: how long the event loop waits while
 // the run goes and the table fills, and the run's time as a ratio to the batch command's.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (`make package`): binaries stripped, library dependencies found by
 # dpkg-shlibdeps, installed under /usr.
 set(CPACK_GENERATOR DEB)

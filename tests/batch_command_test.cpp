@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command run as a user runs it: options, exit codes, what goes to standard output and
 // standard error, and which files it touches.
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "support/csv_reader.h"
 #include "support/run_program.h"
 #include "support/run_settings.h"
+#include "support/sample_log.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -25,38 +28,19 @@ extern char** environ;
 namespace harvane {
 namespace {
 
+using testing::kSampleLateQso;
+using testing::kSampleLog;
+using testing::kSampleQso1;
+using testing::kSampleQso2;
+using testing::kSampleQso3;
 using testing::Outcome;
 using testing::ReadFile;
+using testing::RunBatch;
 using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
-
-Outcome RunBatch(std::vector<std::string> args) {
-  args.insert(args.begin(), HARVANE_BATCH_EXE);
-  return RunProgram(std::move(args));
-}
-
-constexpr const char* kLog =
-    "START-OF-LOG: 3.0\r\n"
-    "CALLSIGN: G4ABC\r\n"
-    "CATEGORY-POWER: LOW\r\n"
-    "CATEGORY-ASSISTED: NON-ASSISTED\r\n"
-    "NAME: Alan Brown\r\n"
-    "EMAIL: alan@example.org\r\n"
-    "SOAPBOX: Great fun on 40\r\n"
-    "QSO: 7025 CW 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n"
-    "QSO: 3550 CW 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n"
-    "QSO: 3550 CW 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n"
-    "QSO: 7025 CW 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n"
-    "QSO: 5000 CW 2011-08-20 1205 G4ABC 599 005 G3XYZ 599 021\r\n"
-    "END-OF-LOG:\r\n";
-
-const std::string kQso1 = "40 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n";
-const std::string kQso2 = "80 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n";
-const std::string kQso3 = "80 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n";
-const std::string kLate = "40 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n";
 
 const std::string kSeparateAdvisory =
     "Each period's QSOs will be written to a separate file -- Ok?\n";
@@ -65,7 +49,7 @@ const std::string kSeparateAdvisory =
 class BatchCommandTest : public ::testing::Test {
  protected:
   BatchCommandTest() {
-    WriteFile(dir / "logs/g4abc.log", kLog);
+    WriteFile(dir / "logs/g4abc.log", kSampleLog);
     fs::create_directories(dir / "out");
     settings.Set("WANTS_DEFAULT_PERIODS", "YES");
   }
@@ -80,13 +64,10 @@ class BatchCommandTest : public ::testing::Test {
 
   std::string Out(const char* name) const { return ReadFile(dir / ("out/" + std::string(name))); }
 
-  // The totals of a run over kLog in the default mode, and the four closing lines.
+  // The totals of a run over kSampleLog in the default mode, and the four closing lines.
   std::string ClosingLines(const std::string& errorsPath) const {
-    return "Logs: 1 read, 0 could not be opened, 0 skipped\n"
-           "QSO lines: 5 read, 3 in processed periods, 0 in other periods, 2 errors (1 not in any "
-           "period, 0 incomplete, 1 out of band, 0 invalid date or time)\n"
-           " \n \nQSO Errors are written to the following file\n" +
-           errorsPath + "\n";
+    return "Logs: 1 read, 0 could not be opened, 0 skipped\n" + testing::kSampleQsoTotals +
+           "\n \n \nQSO Errors are written to the following file\n" + errorsPath + "\n";
   }
 
   TempDir dir;
@@ -107,8 +88,7 @@ TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
 
 TEST(BatchCommandOptionsTest, WrongCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"--settings"},        {"--errors"},        {"file.rst"},
-      {"-x"},      {"--help", "--bogus"}, {"--settings=x.rst"}};
+      {"--bogus"}, {"--settings"}, {"--errors"}, {"file.rst"}, {"-x"}, {"--settings=x.rst"}};
   for (const auto& args : cases) {
     const Outcome outcome = RunBatch(args);
     EXPECT_EQ(outcome.Exit, 2) << args[0];
@@ -135,9 +115,9 @@ TEST_F(BatchCommandTest, RunWritesEveryOutputAndPrintsTheStatusLines) {
   EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
   EXPECT_EQ(outcome.Out, "Processing: G4ABC.LOG\n" + ClosingLines(dir / "errors.txt"));
   EXPECT_EQ(outcome.Err, kSeparateAdvisory);
-  EXPECT_EQ(Out("qso1.txt"), kQso1);
-  EXPECT_EQ(Out("qso2.txt"), kQso2);
-  EXPECT_EQ(Out("qso3.txt"), kQso3);
+  EXPECT_EQ(Out("qso1.txt"), kSampleQso1);
+  EXPECT_EQ(Out("qso2.txt"), kSampleQso2);
+  EXPECT_EQ(Out("qso3.txt"), kSampleQso3);
   EXPECT_NE(Out("header.txt").find("G4ABC"), std::string::npos);
   EXPECT_NE(Out("soapbox.txt").find("Great fun on 40"), std::string::npos);
   const std::string errors = ReadFile(dir / "errors.txt");
@@ -159,7 +139,7 @@ TEST_F(BatchCommandTest, QuestionsAreAnsweredYesAndShownOnStandardError) {
             "NOTE:Header information will not be captured -- Ok?\n"
             "NOTE:Soapbox information will not be captured -- Ok?\n"
             "Period 2 QSOs will be written to a file, others will be discarded -- Ok?\n");
-  EXPECT_EQ(Out("qso2.txt"), kQso2);
+  EXPECT_EQ(Out("qso2.txt"), kSampleQso2);
   EXPECT_EQ(Out("qso1.txt"), "old\r\n");
   EXPECT_FALSE(fs::exists(dir / "out/header.txt"));
 }
@@ -171,14 +151,19 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time\n"},
-      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1\n"},
-      {"SOURCE_DIR", "", "ERROR: Please specify the source directory\n"},
-      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory\n"},
-      {"SOURCE_DIR", dir / "nowhere", "ERROR: Source directory does not exist\n"},
-      {"SOURCE_DIR", dir / "logs/g4abc.log", "ERROR: Source directory does not exist\n"},
-      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator\n"},
-      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process\n"},
+      {"PERIOD1_END_TIME", "1159", "ERROR: Period end time must be after its start time"},
+      {"PERIOD2_START_TIME", "1500", "ERROR: Period 3 must follow Period 2 must follow Period 1"},
+      {"SOURCE_DIR", "", "ERROR: Please specify the source directory"},
+      {"SOURCE_DIR", " \t", "ERROR: Please specify the source directory"},
+      // A refusal about a folder or file names it at the end.
+      {"SOURCE_DIR", dir / "nowhere",
+       "ERROR: Source directory does not exist (" + (dir / "nowhere") + ")"},
+      {"SOURCE_DIR", dir / "logs/g4abc.log",
+       "ERROR: Source directory does not exist (" + (dir / "logs/g4abc.log") + ")"},
+      {"SOURCE_DIR", dir / "tab\tin it",
+       "ERROR: Source directory does not exist (" + (dir / "tab?in it") + ")"},
+      {"COL_SEP_INDEX", "-1", "ERROR: Please select a column separator"},
+      {"PROCESS_PERIOD_INDEX", "-5", "ERROR: Please select the periods to process"},
   };
   for (const Case& c : cases) {
     const RunSettings saved = settings;
@@ -190,7 +175,7 @@ TEST_F(BatchCommandTest, RefusalsPrintTheirMessageAndTouchNothing) {
     settings = saved;
     EXPECT_EQ(outcome.Exit, 2) << c.Key << "=" << c.Value;
     EXPECT_EQ(outcome.Out, "") << c.Key << "=" << c.Value;
-    EXPECT_EQ(outcome.Err, c.Message) << c.Key << "=" << c.Value;
+    EXPECT_EQ(outcome.Err, "logprocess-batch: " + c.Message + "\n") << c.Key << "=" << c.Value;
     EXPECT_EQ(Out("header.txt"), "old header\r\n");
     EXPECT_EQ(Out("qso1.txt"), "old qso\r\n");
     EXPECT_FALSE(fs::exists(dir / "out/qso2.txt"));
@@ -206,7 +191,8 @@ TEST_F(BatchCommandTest, ADateThatDoesNotConvertIsRefusedWithItsField) {
   EXPECT_EQ(outcome.Exit, 2);
   EXPECT_EQ(outcome.Out, "");
   EXPECT_EQ(outcome.Err,
-            "ERROR: Period 2 end date '20-August-2011' is not a date like 20-Aug-2011\n");
+            "logprocess-batch: ERROR: Period 2 end date '20-August-2011' is not a date like "
+            "20-Aug-2011\n");
   EXPECT_EQ(Out("header.txt"), "old header\r\n");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
@@ -230,7 +216,8 @@ TEST_F(BatchCommandTest, SettingsThatCannotBeReadAreALoadFailure) {
   const Outcome outcome =
       RunBatch({"--settings", dir / "settings-dir", "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 2);
-  EXPECT_EQ(outcome.Err, "logprocess-batch: Cannot open file " + (dir / "settings-dir") + "\n");
+  EXPECT_EQ(outcome.Err,
+            "logprocess-batch: Cannot open the settings file (" + (dir / "settings-dir") + ")\n");
   EXPECT_EQ(outcome.Out, "");
   EXPECT_FALSE(fs::exists(dir / "errors.txt"));
 }
@@ -251,13 +238,13 @@ TEST_F(BatchCommandTest, OverrunSettingsWidenThePeriods) {
   const Outcome outcome =
       RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
   EXPECT_EQ(outcome.Exit, 0);
-  EXPECT_EQ(Out("qso1.txt"), kQso1 + kLate);
+  EXPECT_EQ(Out("qso1.txt"), kSampleQso1 + kSampleLateQso);
   EXPECT_EQ(ReadFile(dir / "errors.txt").find("ERROR: time is not in any period"),
             std::string::npos);
 
   Set("ALLOW_OVERRUN", "NO");
   RunBatch({"--settings", WriteSettings(dir / "s.rst"), "--errors", dir / "errors.txt"});
-  EXPECT_EQ(Out("qso1.txt"), kQso1);
+  EXPECT_EQ(Out("qso1.txt"), kSampleQso1);
 }
 
 TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
@@ -266,10 +253,14 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
   fs::copy_file(HARVANE_BATCH_EXE, exe);
   fs::permissions(exe, fs::perms::owner_all);
 
-  // Without a settings file the start-up state has no source directory, and nothing is written.
+  // Without a settings file beside it, it looks in the user's folder, finds none there either and
+  // says so; nothing is written.
   const Outcome bare = RunProgram({exe});
   EXPECT_EQ(bare.Exit, 2);
-  EXPECT_EQ(bare.Err, "ERROR: Please specify the source directory\n");
+  EXPECT_TRUE(bare.Err.starts_with("logprocess-batch: no settings file at " +
+                                   std::string(std::getenv("HOME")) +
+                                   "/.config/harvane/OstrelLogProcess.rst: "))
+      << bare.Err;
   EXPECT_FALSE(fs::exists(dir / "bin/OstrelLogProcess.rst"));
 
   const std::string settings = WriteSettings(dir / "bin/OstrelLogProcess.rst");
@@ -280,7 +271,7 @@ TEST_F(BatchCommandTest, DefaultFilesLieBesideTheExecutable) {
             "Processing: G4ABC.LOG\n" + ClosingLines(dir / "bin/OstrelLogProcErrors.txt"));
   EXPECT_NE(ReadFile(dir / "bin/OstrelLogProcErrors.txt").find("ERROR: frequency out of band"),
             std::string::npos);
-  EXPECT_EQ(Out("qso3.txt"), kQso3);
+  EXPECT_EQ(Out("qso3.txt"), kSampleQso3);
   EXPECT_EQ(ReadFile(settings), before);
 }
 
@@ -293,8 +284,8 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
   };
   const std::vector<Case> cases = {
       {"a clean run", [] {}, 0, "Processing: G4ABC.LOG\n"},
-      {"a skipped log is no trouble", [this] { WriteFile(dir / "logs/sub/G4ABC.LOG", kLog); }, 0,
-       "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
+      {"a skipped log is no trouble", [this] { WriteFile(dir / "logs/sub/G4ABC.LOG", kSampleLog); },
+       0, "Skipped (same name as an earlier log): " + (dir / "logs/sub/G4ABC.LOG") + "\n"},
       {"an output that cannot be written", [this] { Set("QSO_OUT_FILE2", "/dev/full"); }, 3,
        "Could not write: /dev/full: No space left on device\n"},
       {"the periods in the wrong year",
@@ -312,7 +303,7 @@ TEST_F(BatchCommandTest, TheExitStatusSaysWhetherTheRunHadTrouble) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunSettings saved = settings;
-    WriteFile(dir / "logs/g4abc.log", kLog);
+    WriteFile(dir / "logs/g4abc.log", kSampleLog);
     fs::remove_all(dir / "logs/sub");
     c.arrange();
     const Outcome outcome =
@@ -342,6 +333,34 @@ TEST_F(BatchCommandTest, TheExamplesGiveTheirRecordedOutputsByteForByte) {
   for (const std::string& name : names)
     EXPECT_EQ(ReadFile(dir / ("work/out/" + name)), ReadFile(recorded / name)) << name;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work/out"), fs::directory_iterator()), 6);
+}
+
+TEST_F(BatchCommandTest, TheInstalledExamplesRunFromACopyOfTheirFolder) {
+  // The installed folder: the logs and the settings made for it, copied as the manual says.
+  const fs::path examples = fs::path(HARVANE_TEST_DATA) / "../../examples";
+  fs::create_directories(dir / "copy");
+  fs::copy(examples / "logs", dir / "copy/logs", fs::copy_options::recursive);
+  fs::copy_file(HARVANE_EXAMPLES_SETTINGS, dir / "copy/OstrelLogProcess.rst");
+  const Outcome outcome = RunProgram({"/bin/sh", "-c",
+                                      "cd \"$1\" && exec \"$2\" --settings OstrelLogProcess.rst "
+                                      "--errors errors.txt",
+                                      "sh", dir / "copy", HARVANE_BATCH_EXE});
+  EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+  const fs::path recorded = fs::path(HARVANE_TEST_DATA) / "examples_out";
+  for (const char* name :
+       {"header.txt", "soapbox.txt", "qso-period1.txt", "qso-period2.txt", "qso-period3.txt"}) {
+    EXPECT_EQ(ReadFile(dir / ("copy/" + std::string(name))), ReadFile(recorded / name)) << name;
+  }
+  // The error records name the logs by the folder's own relative paths.
+  std::string errors = ReadFile(recorded / "OstrelLogProcErrors.txt");
+  for (std::size_t at = errors.find("examples/logs/"); at != std::string::npos;
+       at = errors.find("examples/logs/", at))
+    errors.erase(at, std::string("examples/").size());
+  EXPECT_EQ(ReadFile(dir / "copy/errors.txt"), errors);
+  // Its settings differ from the source tree's only in their paths.
+  EXPECT_EQ(ReadFile(HARVANE_EXAMPLES_SETTINGS).size() + std::string("examples/").size() +
+                5 * std::string("out/").size() + std::string("out").size() - 1,
+            ReadFile(examples / "OstrelLogProcess.rst").size());
 }
 
 // The totals lines of a run's standard output as numbers: logs read, not opened, skipped; QSO lines
@@ -439,14 +458,13 @@ TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched
     std::string Report;
     std::string Refusal;
   };
+  // Each names the report at the end, as every refusal about a file does.
   const Case cases[] = {
-      {dir / "logs/g4abc.log",
-       "ERROR: An output file is one of the logs: " + (dir / "logs/g4abc.log")},
-      {dir / "errors.txt", "ERROR: An output file is the errors file: " + (dir / "errors.txt")},
-      {settingsPath, "ERROR: An output file is the settings file: " + settingsPath},
-      {dir / "missing/report.csv", "ERROR: Cannot write the report file " +
-                                       (dir / "missing/report.csv") +
-                                       ": No such file or directory"},
+      {dir / "logs/g4abc.log", "ERROR: An output file is one of the logs"},
+      {dir / "errors.txt", "ERROR: An output file is the errors file"},
+      {settingsPath, "ERROR: An output file is the settings file"},
+      {dir / "missing/report.csv",
+       "ERROR: Cannot write the report file: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Report);
@@ -454,8 +472,8 @@ TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched
         RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt", "--report=" + c.Report});
     EXPECT_EQ(outcome.Exit, 2);
     EXPECT_EQ(outcome.Out, "");
-    EXPECT_EQ(outcome.Err, c.Refusal + "\n");
-    EXPECT_EQ(ReadFile(dir / "logs/g4abc.log"), kLog);
+    EXPECT_EQ(outcome.Err, "logprocess-batch: " + c.Refusal + " (" + c.Report + ")\n");
+    EXPECT_EQ(ReadFile(dir / "logs/g4abc.log"), kSampleLog);
     EXPECT_EQ(ReadFile(dir / "errors.txt"), "earlier records\r\n");
     EXPECT_EQ(ReadFile(dir / "out/header.txt"), "old header\r\n");
     EXPECT_EQ(ReadFile(settingsPath), settings.Text());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile trees, paths and settings against the batch command as a user runs it: each case sets up
 // a scene, runs the real executable under a time limit and checks the status lines, the exit
 // status and the files that must keep their bytes. Narrower checks of the same rules live beside
@@ -24,51 +25,26 @@
 
 #include "support/run_program.h"
 #include "support/run_settings.h"
+#include "support/sample_log.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kSampleHeader;
+using testing::kSampleLog;
+using testing::kSampleQso1;
+using testing::kSampleQso2;
+using testing::kSampleQso3;
+using testing::kSampleQsoTotals;
 using testing::Outcome;
 using testing::ReadFile;
 using testing::RunProgram;
 using testing::RunSettings;
+using testing::SampleLogOf;
 using testing::TempDir;
 using testing::WriteFile;
-
-constexpr const char* kLog =
-    "START-OF-LOG: 3.0\r\n"
-    "CALLSIGN: G4ABC\r\n"
-    "CATEGORY-POWER: LOW\r\n"
-    "CATEGORY-ASSISTED: NON-ASSISTED\r\n"
-    "NAME: Alan Brown\r\n"
-    "EMAIL: alan@example.org\r\n"
-    "SOAPBOX: Great fun on 40\r\n"
-    "QSO: 7025 CW 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n"
-    "QSO: 3550 CW 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n"
-    "QSO: 3550 CW 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n"
-    "QSO: 7025 CW 2011-08-20 1603 G4ABC 599 004 G3XYZ 599 020\r\n"
-    "QSO: 5000 CW 2011-08-20 1205 G4ABC 599 005 G3XYZ 599 021\r\n"
-    "END-OF-LOG:\r\n";
-
-// The same log under another call sign, and under another call sign a year late.
-std::string LogOf(const std::string& call, const std::string& year = "2011") {
-  std::string text = kLog;
-  for (std::size_t at = 0; (at = text.find("G4ABC", at)) != std::string::npos; at += call.size())
-    text.replace(at, 5, call);
-  for (std::size_t at = 0; (at = text.find("2011-08-", at)) != std::string::npos; at += 4)
-    text.replace(at, 4, year);
-  return text;
-}
-
-const std::string kHeader = "G4ABC,LOW,NON-ASSISTED,Alan Brown,alan@example.org\r\n";
-const std::string kQso1 = "40 2011-08-20 1201 G4ABC 599 001 G3XYZ 599 017\r\n";
-const std::string kQso2 = "80 2011-08-20 2015 G4ABC 599 002 G3XYZ 599 018\r\n";
-const std::string kQso3 = "80 2011-08-21 0430 G4ABC 599 003 G3XYZ 599 019\r\n";
-const std::string kOneLogTotals =
-    "QSO lines: 5 read, 3 in processed periods, 0 in other periods, 2 errors (1 not in any "
-    "period, 0 incomplete, 1 out of band, 0 invalid date or time)";
 
 // Longer than any run of these cases should take; a run still going then is taken as hung.
 constexpr auto kTimeLimit = std::chrono::seconds(30);
@@ -102,7 +78,7 @@ std::string WriteDeepFile(const std::string& dir, const std::vector<std::string>
 // errors file with an earlier season's records, and the settings that process them.
 struct Scene {
   explicit Scene(std::string folder) : D(std::move(folder)), Values(D) {
-    WriteFile(D + "/logs/g4abc.log", kLog);
+    WriteFile(D + "/logs/g4abc.log", kSampleLog);
     WriteFile(D + "/out/header.txt", "old header\r\n");
     WriteFile(D + "/errors.txt", "earlier records\r\n");
     Errors = D + "/errors.txt";
@@ -250,7 +226,7 @@ void OpenToNobody(Scene& scene) {
 }
 
 std::vector<HostileCase> Cases() {
-  const std::string refusedLog = "ERROR: An output file is one of the logs: ";
+  const std::string refusedLog = "logprocess-batch: ERROR: An output file is one of the logs (";
   return {
       // Outputs never touch inputs, whatever the spelling of the path.
       {"an output path naming a log through '..' and '.'",
@@ -258,7 +234,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/out/../logs/./g4abc.log"},
+       {refusedLog + "{D}/out/../logs/./g4abc.log)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"a QSO output that is a hard link to a log",
        [](Scene& s) {
@@ -268,31 +244,31 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {refusedLog + "{D}/out/hard.txt"},
+       {refusedLog + "{D}/out/hard.txt)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"an output naming a resubmission that the search would skip is still refused",
        [](Scene& s) {
-         WriteFile(s.D + "/logs/2026-08-18/G4ABC.LOG", kLog);
+         WriteFile(s.D + "/logs/2026-08-18/G4ABC.LOG", kSampleLog);
          s.Set("HDR_OUT_FILE", s.D + "/logs/2026-08-18/G4ABC.LOG");
        },
        2,
        {},
        {},
-       {refusedLog + "{D}/logs/2026-08-18/G4ABC.LOG"},
+       {refusedLog + "{D}/logs/2026-08-18/G4ABC.LOG)"},
        {"{D}/logs/g4abc.log", "{D}/logs/2026-08-18/G4ABC.LOG"}},
       {"the soapbox output is the errors file by another spelling",
        [](Scene& s) { s.Set("SOAPBOX_OUT_FILE", s.D + "/./errors.txt"); },
        2,
        {},
        {},
-       {"ERROR: An output file is the errors file: {D}/./errors.txt"},
+       {"logprocess-batch: ERROR: An output file is the errors file ({D}/./errors.txt)"},
        {"{D}/out/header.txt"}},
       {"the errors file is read as a log through a link in the source folder",
        [](Scene& s) { fs::create_symlink("../errors.txt", s.D + "/logs/errors.log"); },
        2,
        {},
        {},
-       {refusedLog + "{D}/errors.txt"},
+       {refusedLog + "{D}/errors.txt)"},
        {"{D}/logs/g4abc.log", "{D}/out/header.txt"}},
       {"a QSO output naming the settings file through a folder and '..'",
        [](Scene& s) {
@@ -302,14 +278,14 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: An output file is the settings file: {D}/cfg/../s.rst"},
+       {"logprocess-batch: ERROR: An output file is the settings file ({D}/cfg/../s.rst)"},
        {"{D}/out/header.txt"}},
       {"--settings X --errors X, X spelled twice over",
        [](Scene& s) { s.Errors = s.D + "//s.rst"; },
        2,
        {},
        {},
-       {"ERROR: An output file is the settings file: {D}//s.rst"},
+       {"logprocess-batch: ERROR: An output file is the settings file ({D}//s.rst)"},
        {"{D}/out/header.txt"}},
 
       // No path is cut.
@@ -317,7 +293,7 @@ std::vector<HostileCase> Cases() {
        [](Scene& s) {
          const std::string log =
              s.PathOfLength("/logs/" + std::string(100, 'b') + "/", 260, ".log");
-         WriteFile(log, LogOf("K1AA"));
+         WriteFile(log, SampleLogOf("K1AA"));
          s.Named["LOG"] = log;
          s.Errors = log + ".d/errors.txt";
          fs::create_directories(fs::path(s.Errors).parent_path());
@@ -342,13 +318,13 @@ std::vector<HostileCase> Cases() {
        {},
        {},
        {},
-       {{"{HEADER}", kHeader}},
+       {{"{HEADER}", kSampleHeader}},
        {"{CUT}"}},
       {"a log path longer than 260 characters",
        [](Scene& s) {
          const std::string log =
              s.D + "/logs/" + std::string(200, 'x') + "/" + std::string(100, 'y') + ".log";
-         WriteFile(log, LogOf("K1AA"));
+         WriteFile(log, SampleLogOf("K1AA"));
          s.Named["LOG"] = log;
        },
        0,
@@ -367,7 +343,8 @@ std::vector<HostileCase> Cases() {
          s.Named["SOURCE"] = source;
        },
        0,
-       {"Processing: G4ABC.LOG", "Logs: 1 read, 0 could not be opened, 0 skipped", kOneLogTotals},
+       {"Processing: G4ABC.LOG", "Logs: 1 read, 0 could not be opened, 0 skipped",
+        kSampleQsoTotals},
        {},
        {},
        {},
@@ -376,7 +353,7 @@ std::vector<HostileCase> Cases() {
        [](Scene& s) {
          s.Named["LOG"] =
              WriteDeepFile(s.D + "/logs", std::vector<std::string>(17, std::string(250, 'd')),
-                           "k1aa.log", LogOf("K1AA"));
+                           "k1aa.log", SampleLogOf("K1AA"));
        },
        0,
        {"Processing: G4ABC.LOG", "Processing: K1AA.LOG",
@@ -395,21 +372,21 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file {D}/fifo.rst"},
+       {"logprocess-batch: Cannot open the settings file ({D}/fifo.rst)"},
        {"{D}/out/header.txt"}},
       {"--settings naming /dev/zero",
        [](Scene& s) { s.Settings = "/dev/zero"; },
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file /dev/zero"},
+       {"logprocess-batch: Cannot open the settings file (/dev/zero)"},
        {"{D}/out/header.txt"}},
       {"--settings naming /dev/urandom",
        [](Scene& s) { s.Settings = "/dev/urandom"; },
        2,
        {},
        {},
-       {"logprocess-batch: Cannot open file /dev/urandom"},
+       {"logprocess-batch: Cannot open the settings file (/dev/urandom)"},
        {"{D}/out/header.txt"}},
       {"a settings file cut short after 'PROCESS_PERIOD_INDEX='",
        [](Scene& s) {
@@ -430,7 +407,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Period 1 start date '2011-08-20' is not a date like 20-Aug-2011"},
+       {"logprocess-batch: ERROR: Period 1 start date '2011-08-20' is not a date like 20-Aug-2011"},
        {"{D}/out/header.txt"}},
 
       // Trees that once crashed, strayed or hid logs.
@@ -439,7 +416,7 @@ std::vector<HostileCase> Cases() {
          std::string deep = s.D + "/logs";
          for (int i = 0; i < 1000; ++i)
            deep += "/d";
-         WriteFile(deep + "/deep.log", LogOf("K1AA"));
+         WriteFile(deep + "/deep.log", SampleLogOf("K1AA"));
          s.Prefix = {"/bin/sh", "-c", "ulimit -s 256 && exec \"$0\" \"$@\""};
        },
        0,
@@ -449,29 +426,30 @@ std::vector<HostileCase> Cases() {
        [](Scene& s) { fs::create_directory_symlink("/", s.D + "/logs/rootlink"); },
        0,
        {"Processing: G4ABC.LOG", "Skipped (directory link): {D}/logs/rootlink",
-        "Logs: 1 read, 0 could not be opened, 1 skipped", kOneLogTotals}},
+        "Logs: 1 read, 0 could not be opened, 1 skipped", kSampleQsoTotals}},
       {"a link to a device and a FIFO named like logs are never opened",
        [](Scene& s) {
          fs::create_symlink("/dev/zero", s.D + "/logs/zero.log");
          ::mkfifo((s.D + "/logs/pipe.log").c_str(), 0600);
        },
        0,
-       {"Processing: G4ABC.LOG", "Logs: 1 read, 0 could not be opened, 0 skipped", kOneLogTotals}},
+       {"Processing: G4ABC.LOG", "Logs: 1 read, 0 could not be opened, 0 skipped",
+        kSampleQsoTotals}},
       {"unreadable log and folder, a directory link and a resubmission, as nobody",
        [](Scene& s) {
          OpenToNobody(s);
-         WriteFile(s.D + "/logs/secret.log", LogOf("K2BB"));
+         WriteFile(s.D + "/logs/secret.log", SampleLogOf("K2BB"));
          fs::permissions(s.D + "/logs/secret.log", fs::perms::owner_write);
-         WriteFile(s.D + "/logs/closed/c.log", LogOf("K3CC"));
+         WriteFile(s.D + "/logs/closed/c.log", SampleLogOf("K3CC"));
          fs::permissions(s.D + "/logs/closed", fs::perms(0700));
          fs::create_directory_symlink("/tmp", s.D + "/logs/link");
-         WriteFile(s.D + "/logs/sub/G4ABC.LOG", kLog);
+         WriteFile(s.D + "/logs/sub/G4ABC.LOG", kSampleLog);
        },
        3,
        {"Processing: G4ABC.LOG", "Could not open: {D}/logs/secret.log",
         "Could not search: {D}/logs/closed", "Skipped (directory link): {D}/logs/link",
         "Skipped (same name as an earlier log): {D}/logs/sub/G4ABC.LOG",
-        "Logs: 1 read, 1 could not be opened, 2 skipped", kOneLogTotals},
+        "Logs: 1 read, 1 could not be opened, 2 skipped", kSampleQsoTotals},
        {"Processing: SECRET.LOG", "Processing: C.LOG"},
        {},
        {"{D}/logs/sub/G4ABC.LOG"}},
@@ -491,13 +469,15 @@ std::vector<HostileCase> Cases() {
        {},
        {},
        {},
-       {{"{D}/out/header.txt", kHeader},
+       {{"{D}/out/header.txt", kSampleHeader},
         {"{D}/out/soapbox.txt", "G4ABC--\r\n Great fun on 40\r\n\r\n\r\n"},
-        {"{D}/out/qso1.txt", kQso1},
-        {"{D}/out/qso2.txt", kQso2},
-        {"{D}/out/qso3.txt", kQso3}}},
+        {"{D}/out/qso1.txt", kSampleQso1},
+        {"{D}/out/qso2.txt", kSampleQso2},
+        {"{D}/out/qso3.txt", kSampleQso3}}},
       {"a log named with line feeds",
-       [](Scene& s) { WriteFile(s.D + "/logs/evil\nProcessing: FAKE.LOG\nx.log", LogOf("K1AA")); },
+       [](Scene& s) {
+         WriteFile(s.D + "/logs/evil\nProcessing: FAKE.LOG\nx.log", SampleLogOf("K1AA"));
+       },
        0,
        {"Processing: EVIL?PROCESSING: FAKE.LOG?X.LOG", "Processing: G4ABC.LOG",
         "Logs: 2 read, 0 could not be opened, 0 skipped"},
@@ -509,8 +489,8 @@ std::vector<HostileCase> Cases() {
       // Nothing is skipped in silence, and the end of the run says how it went.
       {"a resubmission in a dated subfolder",
        [](Scene& s) {
-         WriteFile(s.D + "/logs/aa2n.log", LogOf("AA2N"));
-         WriteFile(s.D + "/logs/2026-08-18/aa2n.log", LogOf("AA2N"));
+         WriteFile(s.D + "/logs/aa2n.log", SampleLogOf("AA2N"));
+         WriteFile(s.D + "/logs/2026-08-18/aa2n.log", SampleLogOf("AA2N"));
        },
        0,
        {"Processing: AA2N.LOG", "Processing: G4ABC.LOG",
@@ -520,7 +500,7 @@ std::vector<HostileCase> Cases() {
        {},
        {"{D}/logs/2026-08-18/aa2n.log"}},
       {"a log whose QSOs all lie a year late",
-       [](Scene& s) { WriteFile(s.D + "/logs/k1aa.log", LogOf("K1AA", "2012")); },
+       [](Scene& s) { WriteFile(s.D + "/logs/k1aa.log", SampleLogOf("K1AA", "2012")); },
        0,
        {"Processing: G4ABC.LOG", "Processing: K1AA.LOG",
         "Warning: none of its 5 QSO lines is in a contest period",
@@ -543,7 +523,8 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the header file {D}/missing/header.txt: No such file or directory"},
+       {"logprocess-batch: ERROR: Cannot write the header file: No such file or directory "
+        "({D}/missing/header.txt)"},
        {"{D}/out/header.txt"},
        {},
        {},
@@ -556,7 +537,7 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the errors file {D}/errdir: Is a directory"},
+       {"logprocess-batch: ERROR: Cannot write the errors file: Is a directory ({D}/errdir)"},
        {"{D}/out/header.txt"}},
       {"an output folder nobody may write, as nobody",
        [](Scene& s) {
@@ -566,7 +547,8 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the header file {D}/out/header.txt: Permission denied"},
+       {"logprocess-batch: ERROR: Cannot write the header file: Permission denied "
+        "({D}/out/header.txt)"},
        {"{D}/out/header.txt"},
        {},
        {},
@@ -579,7 +561,8 @@ std::vector<HostileCase> Cases() {
        2,
        {},
        {},
-       {"ERROR: Cannot write the errors file {D}/errors.txt: Permission denied"},
+       {"logprocess-batch: ERROR: Cannot write the errors file: Permission denied "
+        "({D}/errors.txt)"},
        {"{D}/out/header.txt"}},
       // A run that finds no log keeps the outputs of the last one that did.
       {"no log found",
@@ -600,7 +583,7 @@ std::vector<HostileCase> Cases() {
        {},
        {},
        {},
-       {{"{D}/out/header.txt", kHeader}}},
+       {{"{D}/out/header.txt", kSampleHeader}}},
   };
 }
 

@@ -1,11 +1,19 @@
-# The assembly engine and the platform services under it.
-add_unit_test(engine_text_test SOURCES engine_text_test.cpp LIBS harvane_engine)
-add_unit_test(engine_dates_test SOURCES engine_dates_test.cpp LIBS harvane_engine)
-add_unit_test(engine_reader_test SOURCES engine_reader_test.cpp LIBS harvane_engine)
-add_unit_test(engine_discovery_test SOURCES engine_discovery_test.cpp LIBS harvane_engine)
-add_unit_test(engine_output_test SOURCES engine_output_test.cpp LIBS harvane_engine)
-add_unit_test(engine_qso_test SOURCES engine_qso_test.cpp LIBS harvane_engine)
-add_unit_test(engine_header_test SOURCES engine_header_test.cpp LIBS harvane_engine)
-add_unit_test(engine_soapbox_test SOURCES engine_soapbox_test.cpp LIBS harvane_engine)
-add_unit_test(engine_run_test SOURCES engine_run_test.cpp LIBS harvane_engine)
-add_unit_test(engine_run_report_test SOURCES engine_run_report_test.cpp LIBS harvane_engine)
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The assembly engine and the platform services under it, with the hostile logs and failing disks
+# it meets. A source added here joins the layer's program.
+add_unit_test(engine_tests LIBS harvane_engine SOURCES
+  platform_files_test.cpp
+  engine_text_test.cpp
+  engine_dates_test.cpp
+  engine_reader_test.cpp
+  engine_discovery_test.cpp
+  engine_output_test.cpp
+  engine_qso_test.cpp
+  engine_header_test.cpp
+  engine_soapbox_test.cpp
+  engine_run_test.cpp
+  engine_run_report_test.cpp
+  fault_discovery_test.cpp
+  fault_log_content_test.cpp
+  fault_output_test.cpp
+  fuzz_regression_test.cpp)

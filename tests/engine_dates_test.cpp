@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timestamps and the conversions of date and time texts into them.
 #include <gtest/gtest.h>
 

@@ -1,18 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the logs below the source directory, and the file dates that decide which count.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <pwd.h>
-#include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -25,7 +24,9 @@
 #include <vector>
 
 #include "engine/log_discovery.h"
+#include "platform/files.h"
 #include "platform/text.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -74,16 +75,6 @@ std::time_t LocalSeconds(int year, int month, int day, int hour, int minute, int
   local.tm_sec = second;
   local.tm_isdst = -1;
   return std::mktime(&local);
-}
-
-void MakeSocket(const std::string& path, int& fd) {
-  fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 }
 
 // Runs the body with TZ set to a zone, then puts TZ back.
@@ -196,14 +187,12 @@ TEST(FindLogs, SpecialFilesNamedLikeLogsAreNeverListed) {
   const std::string root = dir / "src/";
   WriteFile(root + "real.log", "x");
   ASSERT_EQ(::mkfifo((root + "fifo.log").c_str(), 0600), 0);
-  int socketFd = -1;
-  MakeSocket(root + "sock.log", socketFd);
+  const testing::SocketFile socket(root + "sock.log");
   fs::create_symlink("/dev/zero", root + "zero.log");
   fs::create_symlink("/dev/null", root + "null.log");
   fs::create_symlink(root + "missing", root + "dangling.log");
   fs::create_symlink(root + "real.log", root + "link.log");
   EXPECT_EQ(Find(root), (Found{{"LINK.LOG", root + "link.log"}, {"REAL.LOG", root + "real.log"}}));
-  ::close(socketFd);
 }
 
 // The status lines the search's notes give, and the expected ones built from a path relative to
@@ -409,6 +398,30 @@ TEST(FindLogs, HostileTreesGiveTheirLogsAndNotesInTheOrderFound) {
        {}},
   };
   CheckTrees(cases, Search);
+}
+
+TEST(FindLogs, TemporaryFilesOfThisProgramAreNotedNeverListed) {
+  // Named like logs because the outputs they stand for are; whether a run still holds one tells
+  // a live run's from one left by a killed run.
+  TempDir dir;
+  const std::string root = dir / "src/";
+  WriteFile(root + "a.log", "a log");
+  WriteFile(root + ".HDR.LOG.harvane-tmp-OZRKSP", "killed run's header");
+  WriteFile(root + "sub/.HDR.LOG.harvane-tmp-Live01", "live run's header");
+  // Not this program's names: listed as logs like any other.
+  WriteFile(root + ".x.log.harvane-tmp-ABC", "short suffix");
+  WriteFile(root + "x.log.harvane-tmp-ABCDEF", "no leading dot");
+  const int held = ::open((root + "sub/.HDR.LOG.harvane-tmp-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Outcome outcome = Search(root);
+  ::close(held);
+  EXPECT_EQ(outcome, (Outcome{{{".X.LOG.HARVANE-TMP-ABC", root + ".x.log.harvane-tmp-ABC"},
+                               {"A.LOG", root + "a.log"},
+                               {"X.LOG.HARVANE-TMP-ABCDEF", root + "x.log.harvane-tmp-ABCDEF"}},
+                              {"Skipped (temporary file of an interrupted run): " + root +
+                                   ".HDR.LOG.harvane-tmp-OZRKSP",
+                               "Skipped (temporary file of a run in progress): " + root +
+                                   "sub/.HDR.LOG.harvane-tmp-Live01"}}));
 }
 
 TEST(FindLogs, ALinkToALogGivesTheIdentityOfTheFileItLeadsTo) {
@@ -665,14 +678,13 @@ TEST(FindLogs, PathsOfAnyLengthAreSearchedAndOpenedWhole) {
   EXPECT_GT(FileDateTime(deepest + "deep.log").Value, 0.0);
   EXPECT_EQ(FileDateTime(deepest + "fifo.log").Value, 0.0);
   EXPECT_EQ(FileDateTime(deepest + "absent.log").Value, 0.0);
-  const int fd = OpenRegularFile(deepest + "deep.log");
-  ASSERT_GE(fd, 0);
+  File file = OpenRegularFile(deepest + "deep.log");
+  ASSERT_TRUE(file.Valid());
   char bytes[16] = {};
-  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 7);
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 7);
   EXPECT_STREQ(bytes, "deepest");
-  ::close(fd);
-  EXPECT_EQ(OpenRegularFile(deepest + "fifo.log"), -1);
-  EXPECT_EQ(OpenRegularFile(deepest), -1);
+  EXPECT_FALSE(OpenRegularFile(deepest + "fifo.log").Valid());
+  EXPECT_FALSE(OpenRegularFile(deepest).Valid());
 }
 
 TEST(FindLogs, PathsBeyond260CharactersAreNotCut) {

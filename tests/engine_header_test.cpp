@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header extractor: columns, the call sign it captures and the summary records.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's output files: nothing changes before the commit, replaced outputs swap in whole,
 // appended records arrive whole, shared streams, failures reported once per output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,10 +11,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/output_files.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -422,6 +427,209 @@ TEST(OutputFiles, AFailedWriteDoesNotStopAnotherOutput) {
     EXPECT_EQ(outputs.FailedPaths(), Paths{dir / "full"});
   }
   EXPECT_EQ(ReadFile(good), "12");
+}
+
+// The journal a run writes beside the errors file before it appends, as a run killed during its
+// append leaves it: the file's size and identity before the append.
+std::string JournalOf(const std::string& path, std::uint64_t size) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return "harvane append journal\nsize " + std::to_string(size) + "\nfile " +
+         std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n";
+}
+
+TEST(OutputFilesJournal, WhatAKilledRunLeftIsCutBackBeforeTheNextAppend) {
+  const std::string earlier = "EARLIER RUN\r\n";
+  const std::string torn = "TORN RECO";
+  struct Case {
+    std::string Name;
+    std::function<std::string(const std::string& errors)> Journal;
+    bool WithRecords;
+    std::string After;  // behind the earlier run's records
+    bool Repaired;
+  };
+  const std::vector<Case> cases = {
+      {"a torn tail, then this run's records",
+       [&](const std::string& errors) { return JournalOf(errors, earlier.size()); }, true,
+       "NEW\r\n", true},
+      {"a torn tail, and a run without records",
+       [&](const std::string& errors) { return JournalOf(errors, earlier.size()); }, false, "",
+       true},
+      {"a journal cut short while it was written: nothing had been appended",
+       [](const std::string&) { return std::string("harvane append journal\nsize 1"); }, true,
+       torn + "NEW\r\n", false},
+      {"a journal of another file",
+       [&](const std::string&) {
+         return "harvane append journal\nsize " + std::to_string(earlier.size()) + "\nfile 1 2\n";
+       },
+       true, torn + "NEW\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string errors = dir / "errors.txt";
+    WriteFile(errors, earlier + torn);
+    WriteFile(dir / ".errors.txt.harvane-journal", c.Journal(errors));
+    OutputFiles outputs;
+    const auto id = outputs.Register(errors, kAppend);
+    if (c.WithRecords) outputs.Append(id, "NEW\r\n");
+    outputs.Commit();
+    EXPECT_EQ(ReadFile(errors), earlier + c.After);
+    EXPECT_EQ(outputs.FailedPaths(), Paths{});
+    ASSERT_EQ(outputs.Repairs().size(), c.Repaired ? 1u : 0u);
+    if (c.Repaired) {
+      EXPECT_EQ(outputs.Repairs()[0].Path, errors);
+      EXPECT_EQ(outputs.Repairs()[0].Size, earlier.size());
+    }
+    EXPECT_EQ(Names(dir.Path()), Paths{"errors.txt"});
+  }
+}
+
+TEST(OutputFilesJournal, AJournalLiesBesideTheFileALinkLeadsTo) {
+  TempDir dir;
+  WriteFile(dir / "data/errors.txt", "EARLIER\r\nTORN");
+  fs::create_symlink(dir / "data/errors.txt", dir / "errors-link.txt");
+  WriteFile(dir / "data/.errors.txt.harvane-journal", JournalOf(dir / "data/errors.txt", 9));
+  OutputFiles outputs;
+  outputs.Append(outputs.Register(dir / "errors-link.txt", kAppend), "NEW\r\n");
+  outputs.Commit();
+  EXPECT_EQ(ReadFile(dir / "data/errors.txt"), "EARLIER\r\nNEW\r\n");
+  EXPECT_EQ(Names(dir / "data"), Paths{"errors.txt"});
+}
+
+// Another run's hold on the errors file, as the lock it takes for its append.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { ::close(fd_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+TEST(OutputFilesLock, ACommitWaitsForAnotherRunsAppendOrGivesUpAsTold) {
+  TempDir dir;
+  const std::string errors = dir / "errors.txt";
+  WriteFile(errors, "EARLIER\r\n");
+  WriteFile(dir / "header.txt", "OLD\r\n");
+  {
+    const HeldLock other(errors);
+    OutputFiles outputs;
+    outputs.Append(outputs.Register(dir / "header.txt", kReplace), "NEW\r\n");
+    outputs.Append(outputs.Register(errors, kAppend), "RECORD\r\n");
+    OutputFiles::LockWait noWait;
+    noWait.Wait = false;
+    EXPECT_EQ(outputs.Prepare(noWait), OutputFiles::Readiness::kBusy);
+    outputs.Abandon();
+  }
+  {
+    const HeldLock other(errors);
+    OutputFiles outputs;
+    outputs.Append(outputs.Register(dir / "header.txt", kReplace), "NEW\r\n");
+    outputs.Append(outputs.Register(errors, kAppend), "RECORD\r\n");
+    int waiting = 0;
+    int asked = 0;
+    const OutputFiles::LockWait wait{true, [&waiting] { ++waiting; },
+                                     [&asked] { return ++asked == 3; }};
+    EXPECT_EQ(outputs.Prepare(wait), OutputFiles::Readiness::kStopped);
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(asked, 3);
+    outputs.Abandon();
+  }
+  EXPECT_EQ(ReadFile(errors), "EARLIER\r\n");
+  EXPECT_EQ(ReadFile(dir / "header.txt"), "OLD\r\n");
+  EXPECT_EQ(Names(dir.Path()), (Paths{"errors.txt", "header.txt"}));
+}
+
+TEST(OutputFilesTemporaries, ARunHoldsItsOwnAndRemovesOnlyThoseOfKilledRuns) {
+  TempDir dir;
+  const std::string dead = dir / ".header.txt.harvane-tmp-OZRKSP";
+  const std::string held = dir / ".header.txt.harvane-tmp-HELD01";
+  // Not temporary files of the run's outputs: another file's, a wrong suffix, a folder.
+  const Paths others = {".other.txt.harvane-tmp-ABCDEF", ".header.txt.harvane-tmp-AB",
+                        ".header.txt.harvane-tmp-AB_DEF"};
+  for (const std::string& path : {dead, held})
+    WriteFile(path, "left behind");
+  for (const std::string& name : others)
+    WriteFile(dir / name, "not ours");
+  fs::create_directory(dir / ".header.txt.harvane-tmp-FOLDER");
+  const HeldLock live(held);
+
+  OutputFiles outputs;
+  const auto header = outputs.Register(dir / "header.txt", kReplace);
+  outputs.Append(header, "NEW\r\n");
+  // The run's own temporary file is locked while it lives.
+  std::string own;
+  const Paths before = {".header.txt.harvane-tmp-FOLDER", ".header.txt.harvane-tmp-HELD01",
+                        ".header.txt.harvane-tmp-OZRKSP"};
+  for (const std::string& name : Names(dir.Path())) {
+    if (name.starts_with(".header.txt.harvane-tmp-") && name.size() == 30 &&
+        std::find(before.begin(), before.end(), name) == before.end() &&
+        std::find(others.begin(), others.end(), name) == others.end()) {
+      own = dir / name;
+    }
+  }
+  ASSERT_FALSE(own.empty());
+  {
+    const int fd = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(fd, LOCK_SH | LOCK_NB), 0);
+    ::close(fd);
+  }
+  outputs.Commit();
+  EXPECT_EQ(outputs.RemovedTemporaries(), Paths{dead});
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(ReadFile(held), "left behind");
+  for (const std::string& name : others)
+    EXPECT_EQ(ReadFile(dir / name), "not ours") << name;
+  EXPECT_TRUE(fs::is_directory(dir / ".header.txt.harvane-tmp-FOLDER"));
+  EXPECT_EQ(ReadFile(dir / "header.txt"), "NEW\r\n");
+}
+
+TEST(OutputFiles, ALinkToAnOpenFileOfTheProcessIsWrittenThroughNeverReplaced) {
+  // As /dev/stdout leads to standard output: the records land where the process writes, at its
+  // place in the file, and the link stays, with or without records.
+  TempDir dir;
+  const int opened = ::open((dir / "printed.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(opened, 0);
+  ASSERT_EQ(::write(opened, "before\n", 7), 7);
+  const std::string own = "/proc/self/fd/" + std::to_string(opened);
+  fs::create_symlink(own, dir / "written");
+  fs::create_symlink(own, dir / "unwritten");
+  {
+    OutputFiles outputs;
+    outputs.Append(outputs.Register(dir / "written", kReplace), "RECORD\r\n");
+    outputs.Register(dir / "unwritten", kReplace);
+    outputs.Commit();
+    EXPECT_EQ(outputs.FailedPaths(), Paths{});
+  }
+  ASSERT_EQ(::write(opened, "after\n", 6), 6);
+  ::close(opened);
+  EXPECT_EQ(ReadFile(dir / "printed.txt"), "before\nRECORD\r\nafter\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "written"));
+  EXPECT_TRUE(fs::is_symlink(dir / "unwritten"));
+}
+
+TEST(OutputFiles, OutputsWrittenStraightToTheirPathAreNamedAfterAStop) {
+  TempDir dir;
+  if (!MakeDevice(dir / "null", 1, 3)) GTEST_SKIP() << "cannot create a device node here";
+  OutputFiles outputs;
+  const auto device = outputs.Register(dir / "null", kReplace);
+  const auto quiet = outputs.Register(dir / "./null", kReplace);
+  const auto staged = outputs.Register(dir / "header.txt", kReplace);
+  outputs.Append(staged, std::string(100000, 'h'));
+  outputs.Append(quiet, "x");
+  EXPECT_FALSE(outputs.AnyWrittenInPlace());
+  // More than the buffer holds: written out before the end.
+  outputs.Append(device, std::string(100000, 'd'));
+  outputs.Abandon();
+  EXPECT_TRUE(outputs.AnyWrittenInPlace());
+  EXPECT_EQ(outputs.WrittenInPlace(), (Paths{dir / "null", dir / "./null"}));
+  EXPECT_FALSE(fs::exists(dir / "header.txt"));
 }
 
 }  // namespace

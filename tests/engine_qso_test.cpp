@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO extractor: bands, fields, periods, the written line and the errors-file records.
 #include <gtest/gtest.h>
 
@@ -14,23 +15,17 @@
 #include "engine/output_files.h"
 #include "engine/strfcns.h"
 #include "engine/text_scan.h"
+#include "support/contest.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ContestPeriods;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-// The three periods used throughout: 12:00-15:59 and 20:00-23:59 on the 20th, 04:00-07:59 on the
-// 21st of August 2011.
-void SetPeriods(TCabQso& qso) {
-  qso.SetPeriod1(PeriodDateTime("20-Aug-2011", "1200"), PeriodDateTime("20-Aug-2011", "1559"));
-  qso.SetPeriod2(PeriodDateTime("20-Aug-2011", "2000"), PeriodDateTime("20-Aug-2011", "2359"));
-  qso.SetPeriod3(PeriodDateTime("21-Aug-2011", "0400"), PeriodDateTime("21-Aug-2011", "0759"));
-}
 
 std::string Qso(const std::string& freq, const std::string& date, const std::string& time,
                 const std::string& rest = " CALLA 5 ALPHA CALLB 17 BRAVO") {
@@ -104,7 +99,7 @@ TEST(TCabQsoClassify, DecidesFieldsThenDateThenBandThenPeriod) {
   };
   OutputFiles outputs;
   TCabQso qso(outputs, "", "", "", 0, true, true, true);
-  SetPeriods(qso);
+  qso.SetPeriods(ContestPeriods());
   for (const ClassifyCase& c : cases) {
     SCOPED_TRACE(c.name);
     // A known band first, to see whether the case changes it.
@@ -122,9 +117,7 @@ TEST(TCabQsoClassify, OverlappingPeriodsAreTriedInOrder) {
   TCabQso qso(outputs, "", "", "", 0, true, true, true);
   const TDateTime start = PeriodDateTime("20-Aug-2011", "1200");
   const TDateTime end = PeriodDateTime("20-Aug-2011", "1600");
-  qso.SetPeriod1(PeriodDateTime("20-Aug-2011", "1500"), end);
-  qso.SetPeriod2(start, end);
-  qso.SetPeriod3(start, end);
+  qso.SetPeriods({{{PeriodDateTime("20-Aug-2011", "1500"), end}, {start, end}, {start, end}}});
   qso.SetLine(Qso("7025", "2011-08-20", "1530"));
   EXPECT_EQ(qso.Classify(), 1);
   qso.SetLine(Qso("7025", "2011-08-20", "1230"));
@@ -134,7 +127,7 @@ TEST(TCabQsoClassify, OverlappingPeriodsAreTriedInOrder) {
 TEST(TCabQsoClassify, AnOverrunExtendsEachPeriodUpToItsEndPlusTheMinutes) {
   OutputFiles outputs;
   TCabQso qso(outputs, "", "", "", 0, true, true, true);
-  SetPeriods(qso);
+  qso.SetPeriods(ContestPeriods());
   struct Case {
     int overrun;
     std::string date, time;
@@ -168,9 +161,9 @@ TEST(TCabQsoClassify, AQsoAtExactlyEndPlusOverrunBelongsForEveryEndAndAllowance)
   for (int end = 0; end < 24 * 60 - 1; end += 7) {
     std::snprintf(hhmm, sizeof hhmm, "%02d%02d", end / 60, end % 60);
     const TDateTime endTime = PeriodDateTime("20-Aug-2011", hhmm);
-    qso.SetPeriod1(PeriodDateTime("20-Aug-2011", "0000"), endTime);
-    qso.SetPeriod2(endTime, endTime);
-    qso.SetPeriod3(endTime, endTime);
+    qso.SetPeriods({{{PeriodDateTime("20-Aug-2011", "0000"), endTime},
+                     {endTime, endTime},
+                     {endTime, endTime}}});
     for (const int overrun : {1, 3, 5, 10, 13, 15, 29, 30, 45, 59, 60, 90, 120}) {
       const int at = end + overrun;
       if (at + 1 >= 24 * 60) continue;
@@ -218,7 +211,7 @@ TEST(TCabQsoProcess, WritesTheLineTheFlagsAskFor) {
       TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", 0, c.includeMode, true,
                   c.convertKHz);
       qso.SetErrorsPath(dir / "errors.txt");
-      SetPeriods(qso);
+      qso.SetPeriods(ContestPeriods());
       qso.SetLine(line);
       qso.Process();
       qso.SetLine("QSO: 7025 CW 2011-08-20 1201 CALLA 5 ALPHA CALLB 17 BRAVO\n");
@@ -238,7 +231,7 @@ TEST(TCabQsoProcess, BandsAreWrittenInMetres) {
   {
     OutputFiles outputs;
     TCabQso qso(outputs, dir / "p1.txt", "", "", 0, false, true, true);
-    SetPeriods(qso);
+    qso.SetPeriods(ContestPeriods());
     for (const char* freq : {"1801", "3999", "7001", "14349", "21001", "29699"}) {
       qso.SetLine(Qso(freq, "2011-08-20", "1300", " A B C D E F"));
       qso.Process();
@@ -281,7 +274,7 @@ TEST(TCabQsoProcess, TheProcessIndexDecidesWhichFilesAreDeletedAndWritten) {
       TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", c.processIndex, false,
                   c.separateFiles, true);
       qso.SetErrorsPath(dir / "errors.txt");
-      SetPeriods(qso);
+      qso.SetPeriods(ContestPeriods());
       qso.SetLogName("/logs/calla.log");
       for (const std::string& line :
            {Qso("7025", "2011-08-20", "1300"), Qso("14025", "2011-08-20", "2100"),
@@ -374,7 +367,7 @@ TEST(TCabQsoErrors, EachBadQsoIsAFourLineRecord) {
     OutputFiles outputs;
     TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", 0, true, true, true);
     qso.SetErrorsPath(errors);
-    SetPeriods(qso);
+    qso.SetPeriods(ContestPeriods());
     qso.SetLogName("/src/calla.log");
     for (const std::string& line :
          {Qso("7025", "2011-08-20", "1300", " CALLA 5"), Qso("7025", "2011-08-20", "2500"),
@@ -421,7 +414,7 @@ TEST(TCabQsoErrors, LogNameAndErrorsPathAreNeverCut) {
     OutputFiles outputs;
     TCabQso qso(outputs, "", "", "", 0, true, true, true);
     qso.SetErrorsPath(errors);
-    SetPeriods(qso);
+    qso.SetPeriods(ContestPeriods());
     qso.SetLogName(logName);
     qso.SetLine("QSO: 1\r\n");
     qso.Process();
@@ -437,7 +430,7 @@ TEST(TCabQsoErrors, ControlCharactersInTheLogNameShowAsQuestionMarks) {
     OutputFiles outputs;
     TCabQso qso(outputs, "", "", "", 0, true, true, true);
     qso.SetErrorsPath(dir / "errors.txt");
-    SetPeriods(qso);
+    qso.SetPeriods(ContestPeriods());
     qso.SetLogName("/logs/evil\nProcessing: FAKE.LOG\r\x1b[2J\x7f\xc3\xa9.log");
     qso.SetLine("QSO: 1\r\n");
     qso.Process();
@@ -454,7 +447,7 @@ TEST(TCabQsoErrors, MissingOutputsLoseTheirLinesQuietly) {
   {
     TCabQso qso(outputs, "", "", "", 0, true, true, true);
     qso.SetErrorsPath("");
-    SetPeriods(qso);
+    qso.SetPeriods(ContestPeriods());
     qso.SetLine(Qso("7025", "2011-08-20", "1300"));
     qso.Process();
     qso.SetLine(Qso("7000", "2011-08-20", "1300"));
@@ -487,7 +480,7 @@ TEST(TCabQsoSetLine, MatchesCollapsingThenCuttingThenSplitting) {
     TCabQso qso(outputs, out, "", "", 0, true, false, true);
     qso.SetErrorsPath(errors);
     qso.SetLogName("L.LOG");
-    SetPeriods(qso);
+    qso.SetPeriods(ContestPeriods());
     for (int i = 0; i < 20000; ++i) {
       std::string raw = next(4) == 0 ? "  QSO:" : "QSO:";
       const std::size_t count = next(16);
@@ -686,7 +679,7 @@ TEST(TCabQsoSetLine, LinesAboveAHundredBytesAndUnusualLinesTakeTheSameRoad) {
   // The stored line and the classification do not depend on which road SetLine took.
   OutputFiles outputs;
   TCabQso qso(outputs, "", "", "", 0, true, true, true);
-  SetPeriods(qso);
+  qso.SetPeriods(ContestPeriods());
   const std::string base = "QSO: 7025 CW 2011-08-20 1300 CALLA 5 ALPHA CALLB 17 BRAVO";
   const std::vector<std::string> lines = {
       base + "\n",
@@ -709,7 +702,7 @@ TEST(TCabQsoProcess, ReturnsTheResultOfClassify) {
   OutputFiles outputs;
   TCabQso qso(outputs, dir / "p1.txt", dir / "p2.txt", dir / "p3.txt", 2, true, true, true);
   qso.SetErrorsPath(dir / "errors.txt");
-  SetPeriods(qso);
+  qso.SetPeriods(ContestPeriods());
   const std::vector<std::pair<std::string, int>> cases = {
       {Qso("7025", "2011-08-20", "1300"), 1},        {Qso("7025", "2011-08-20", "2100"), 2},
       {Qso("7025", "2011-08-20", "1800"), 0},        {Qso("7000", "2011-08-20", "1300"), -2},
@@ -726,7 +719,7 @@ TEST(TCabQsoClassify, ADateSeenBeforeGivesTheSameMomentAsAFreshOne) {
   // or forms.
   OutputFiles outputs;
   TCabQso qso(outputs, "", "", "", 0, true, true, true);
-  SetPeriods(qso);
+  qso.SetPeriods(ContestPeriods());
   const std::vector<std::pair<std::string, int>> sequence = {
       {Qso("7025", "2011-08-20", "1300"), 1},  {Qso("7025", "2011-08-20", "2100"), 2},
       {Qso("7025", "2011-08-20", "2400"), -3}, {Qso("7025", "2011-08-20", "1360"), -3},

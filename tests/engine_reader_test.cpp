@@ -1,12 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a log as text: pieces of at most 148 characters, carriage returns dropped, byte 26 ends
 // the file.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -14,6 +12,7 @@
 
 #include "engine/log_reader.h"
 #include "engine/text_scan.h"
+#include "support/socket_file.h"
 #include "support/temp_dir.h"
 
 namespace harvane {
@@ -162,16 +161,10 @@ TEST(LogReader, OpensOnlyRegularFiles) {
 TEST(LogReader, ASocketIsNotALog) {
   TempDir dir;
   const std::string path = dir / "sock.log";
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const testing::SocketFile socket(path);
+  ASSERT_TRUE(std::filesystem::is_socket(path));
   LogReader reader;
   EXPECT_FALSE(reader.Open(path));
-  ::close(fd);
 }
 
 TEST(LogReader, ReopeningStartsTheNextFileAfresh) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's report beside its status lines: one value per log, the outcome, and the CSV of the
 // table of logs.
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "engine/date_conversion.h"
 #include "engine/run_report.h"
+#include "support/contest.h"
 #include "support/csv_reader.h"
 #include "support/temp_dir.h"
 #include "support/totals_lines.h"
@@ -166,22 +167,7 @@ class RunReportTest : public ::testing::Test {
   RunReportTest() {
     fs::create_directories(src);
     fs::create_directories(out);
-    in.SourceDir = src;
-    in.HeaderColumns[0] = "CALLSIGN";
-    for (int i = 1; i < 5; ++i)
-      in.HeaderColumns[i] = "BLANK";
-    in.HeaderOutFile = out + "/header.txt";
-    in.SoapboxOutFile = out + "/soapbox.txt";
-    in.QsoOutFile1 = out + "/p1.txt";
-    in.QsoOutFile2 = out + "/p2.txt";
-    in.QsoOutFile3 = out + "/p3.txt";
-    in.Period1Start = PeriodDateTime("20-Aug-2011", "1200");
-    in.Period1End = PeriodDateTime("20-Aug-2011", "1559");
-    in.Period2Start = PeriodDateTime("20-Aug-2011", "2000");
-    in.Period2End = PeriodDateTime("20-Aug-2011", "2359");
-    in.Period3Start = PeriodDateTime("21-Aug-2011", "0400");
-    in.Period3End = PeriodDateTime("21-Aug-2011", "0759");
-    in.ErrorsPath = dir / "errors.txt";
+    in.HeaderColumns = {"CALLSIGN", "BLANK", "BLANK", "BLANK", "BLANK"};
   }
 
   RunOutcome Run() {
@@ -211,7 +197,7 @@ class RunReportTest : public ::testing::Test {
   TempDir dir;
   const std::string src = dir / "src";
   const std::string out = dir / "out";
-  RunInputs in;
+  RunInputs in = testing::ContestRunInputs(src, out, dir / "errors.txt");
   TLogList logFiles;
   Recorder recorder;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole assembly runs over small log trees: status lines and every output byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,9 +11,9 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "engine/date_conversion.h"
 #include "engine/strfcns.h"
 #include "platform/text.h"
+#include "support/contest.h"
 #include "support/temp_dir.h"
 #include "support/totals_lines.h"
 
@@ -46,29 +47,8 @@ class AssembleLogsTest : public ::testing::Test {
     fs::create_directories(src);
     fs::create_directories(out);
     fs::create_directories(dir / "app");
-    in.SourceDir = src;
-    in.HeaderColumns[0] = "CALLSIGN";
-    in.HeaderColumns[1] = "CAT-POWER";
-    in.HeaderColumns[2] = "NAME";
-    in.HeaderColumns[3] = "BLANK";
-    in.HeaderColumns[4] = "BLANK";
-    in.SeparatorName = "Comma";
-    in.HeaderOutFile = out + "/header.txt";
-    in.SoapboxOutFile = out + "/soapbox.txt";
-    in.QsoOutFile1 = out + "/p1.txt";
-    in.QsoOutFile2 = out + "/p2.txt";
-    in.QsoOutFile3 = out + "/p3.txt";
-    in.ProcessIndex = 0;
+    in.HeaderColumns = {"CALLSIGN", "CAT-POWER", "NAME", "BLANK", "BLANK"};
     in.IncludeMode = true;
-    in.SeparateFiles = true;
-    in.ConvertKHz = true;
-    in.Period1Start = PeriodDateTime("20-Aug-2011", "1200");
-    in.Period1End = PeriodDateTime("20-Aug-2011", "1559");
-    in.Period2Start = PeriodDateTime("20-Aug-2011", "2000");
-    in.Period2End = PeriodDateTime("20-Aug-2011", "2359");
-    in.Period3Start = PeriodDateTime("21-Aug-2011", "0400");
-    in.Period3End = PeriodDateTime("21-Aug-2011", "0759");
-    in.ErrorsPath = dir / "app/OstrelLogProcErrors.txt";
   }
 
   Lines Run() {
@@ -122,7 +102,7 @@ class AssembleLogsTest : public ::testing::Test {
   TempDir dir;
   std::string src = dir / "src";
   const std::string out = dir / "out";
-  RunInputs in;
+  RunInputs in = testing::ContestRunInputs(src, out, dir / "app/OstrelLogProcErrors.txt");
   LogSearch* listed = nullptr;
   TLogList logFiles;
   RunOutcome outcome;
@@ -505,9 +485,9 @@ TEST_F(AssembleLogsTest, DevicesAndLinksAtOutputPathsSurviveTheRun) {
   EXPECT_EQ(Run(), Join(ContestProcessing(), ContestEnd()));
   EXPECT_TRUE(fs::is_character_file(device));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  // The link itself was an old output file: it gave way to the new soapbox file.
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/soapbox-link")));
-  EXPECT_EQ(Out("soapbox-link"), kContestSoapbox);
+  // A link to a device is written through, as the device itself is: the link stays.
+  EXPECT_TRUE(fs::is_symlink(out + "/soapbox-link"));
+  EXPECT_EQ(fs::read_symlink(out + "/soapbox-link"), "/dev/null");
 }
 
 TEST_F(AssembleLogsTest, EmptyOutputPathsWriteNothingAndTheirQsoLinesCountApart) {

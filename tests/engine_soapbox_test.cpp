@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soapbox extractor: comments of a log as one block under its call sign.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line tests, the bounded text helpers and colon tokens.
 #include <gtest/gtest.h>
 

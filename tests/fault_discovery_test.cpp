@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries below the source directory that are no logs, whatever their names say: a FIFO, a socket,
 // a directory and a link to /dev/zero named like logs, and directory links that lead back into
 // the tree or out to the whole machine. The run must end, list only the real logs and lose none of
@@ -5,39 +6,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
+#include "support/socket_file.h"
 
 namespace harvane::fault {
 namespace {
 
 using testing::ReadFile;
+using testing::SocketFile;
 using testing::WriteFile;
-
-// A listening Unix socket at a path, closed at the end of the test.
-class SocketFile {
- public:
-  explicit SocketFile(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    EXPECT_LT(path.size(), sizeof address.sun_path);
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd_, 1), 0);
-  }
-  ~SocketFile() { ::close(fd_); }
-  SocketFile(const SocketFile&) = delete;
-  SocketFile& operator=(const SocketFile&) = delete;
-
- private:
-  int fd_;
-};
 
 // Counts the opens of the watched paths while it lives.
 class OpenWatch {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logs whose bytes are hostile: one line of 50 MB without a line end, NUL bytes, byte 26 in the
 // first line, QSO lines of 10,000 characters. Each run must end with every status line, handle
 // the log exactly in 148-character pieces and keep the records of the logs around it.
@@ -6,7 +7,7 @@
 
 #include <fstream>
 
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
 
 namespace harvane::fault {
 namespace {

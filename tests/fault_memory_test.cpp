@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log that cannot be held in memory: the run gives that log up with "Could not read: " and goes
 // on with the next one. A limit on the size of one allocation stands in for a memory limit.
 #include <cstdlib>
 #include <new>
 
-#include "fault_fixture.h"
+#include "support/fault_fixture.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outputs that cannot be written: a path on /dev/full, one in a directory that does not exist and
 // one with a NUL byte give "Could not write: " for that output while every other output is
 // complete; an errors file that already holds 100 MB is appended to, never rewritten.
@@ -9,8 +10,8 @@
 #include <algorithm>
 #include <array>
 
-#include "fault_fixture.h"
 #include "platform/text.h"
+#include "support/fault_fixture.h"
 
 namespace harvane::fault {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files that are not what a save writes: a directory, a FIFO, a device, a file beyond
 // 16 MiB, one with 5 MB lines, one cut short and one with NUL bytes. The loader over the start-up
 // controls ends with its own message or none; the batch command stops at a load failure and never
@@ -26,6 +27,7 @@ using namespace std::string_literals;
 using testing::CallAndNameSettings;
 using testing::Outcome;
 using testing::ReadFile;
+using testing::RunBatch;
 using testing::RunProgram;
 using testing::RunSettings;
 using testing::TempDir;
@@ -54,11 +56,6 @@ struct Startup {
   SettingsLoadResult Load(const std::string& path) { return LoadSettings(path, controls); }
   std::string Value(SettingKey key) const { return SettingValue(controls, DefinitionOf(key)); }
 };
-
-Outcome RunBatch(std::vector<std::string> args) {
-  args.insert(args.begin(), HARVANE_BATCH_EXE);
-  return RunProgram(std::move(args));
-}
 
 constexpr const char* kLog =
     "CALLSIGN: G4AAA\r\n"
@@ -136,7 +133,7 @@ TEST_F(FaultSettingsTest, ASettingsFileThatIsADirectoryCannotBeOpened) {
   const Outcome batch = Batch(path);
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Out, "");
-  EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open file " + path + "\n");
+  EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open the settings file (" + path + ")\n");
   ExpectNothingWritten();
   EXPECT_TRUE(fs::is_directory(path));
 }
@@ -151,7 +148,7 @@ TEST_F(FaultSettingsTest, SpecialAndOversizedFilesAreRefusedWithoutWaiting) {
     const Outcome batch = Batch(path);
     EXPECT_EQ(batch.Exit, 2) << path;
     EXPECT_EQ(batch.Out, "") << path;
-    EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open file " + path + "\n");
+    EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open the settings file (" + path + ")\n");
     ExpectNothingWritten();
   }
 }
@@ -163,8 +160,8 @@ TEST_F(FaultSettingsTest, AFifoBesideTheExecutableIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo((dir / "bin/OstrelLogProcess.rst").c_str(), 0600), 0);
   const Outcome batch = RunProgram({exe, "--errors", errors});
   EXPECT_EQ(batch.Exit, 2);
-  EXPECT_EQ(batch.Err,
-            "logprocess-batch: Cannot open file " + (dir / "bin/OstrelLogProcess.rst") + "\n");
+  EXPECT_EQ(batch.Err, "logprocess-batch: Cannot open the settings file (" +
+                           (dir / "bin/OstrelLogProcess.rst") + ")\n");
   ExpectNothingWritten();
 }
 
@@ -218,9 +215,14 @@ TEST_F(FaultSettingsTest, FiveMegabyteLinesLoadAndTheRunGoesOn) {
   EXPECT_EQ(startup.Value(SettingKey::kWantsMode), "NO");
   EXPECT_EQ(startup.Value(SettingKey::kHdrOutFile), dir / "out/header.txt");
 
+  EXPECT_EQ(result.UnknownKeyLines,
+            (std::vector<UnknownKeyLine>{{2, std::string(kUnknownKeyShown, 'K') + "..."}}));
+
+  // The batch command names the long key by its first characters.
   const Outcome batch = Batch(path);
   EXPECT_EQ(batch.Exit, 0);
-  EXPECT_EQ(batch.Err, kAdvisory);
+  EXPECT_EQ(batch.Err, "logprocess-batch: " + path + ": line 2: unknown key " +
+                           std::string(kUnknownKeyShown, 'K') + "..., ignored\n" + kAdvisory);
   EXPECT_EQ(batch.Out, kRunOut + Closing());
   ExpectCompleteOutputs();
 }
@@ -309,7 +311,8 @@ TEST_F(FaultSettingsTest, APeriodDateWithANulByteIsReportedWhole) {
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Out, "");
   EXPECT_EQ(batch.Err,
-            "ERROR: Period 1 start date '20-Aug-2011\0x' is not a date like 20-Aug-2011\n"s);
+            "logprocess-batch: ERROR: Period 1 start date '20-Aug-2011\0x' is not a date like "
+            "20-Aug-2011\n"s);
   ExpectNothingWritten();
 }
 
@@ -320,7 +323,9 @@ TEST_F(FaultSettingsTest, ASourceDirectoryWithANulByteDoesNotExist) {
   const Outcome batch = Batch(path);
   EXPECT_EQ(batch.Exit, 2);
   EXPECT_EQ(batch.Out, "");
-  EXPECT_EQ(batch.Err, "ERROR: Source directory does not exist\n");
+  // The path is shown with its NUL byte as "?".
+  EXPECT_EQ(batch.Err, "logprocess-batch: ERROR: Source directory does not exist (" + dir / "logs" +
+                           "?/elsewhere)\n");
   ExpectNothingWritten();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs the fuzzers found, kept as cases: each once broke a promise of the date conversions.
 #include <gtest/gtest.h>
 

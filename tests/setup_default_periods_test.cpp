@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hour lists, the weekend days of a month, the default periods, the window's start-up state
 // and the two reactions of the period controls.
 #include <gtest/gtest.h>

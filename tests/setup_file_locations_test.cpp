@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings and errors files live: beside the executable for a portable copy, otherwise
 // in the user's XDG base folders; and the folders made on first use.
 #include <gtest/gtest.h>

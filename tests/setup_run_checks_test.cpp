@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks before a run, their messages and questions, the QSO output advisory and the run's
 // inputs taken from the controls.
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/date_conversion.h"
@@ -24,11 +27,12 @@ using testing::WriteFile;
 class ScriptedPrompts : public RunPrompts {
  public:
   explicit ScriptedPrompts(std::deque<bool> answers = {}) : answers_(std::move(answers)) {}
-  void ShowMessage(std::string_view text) override {
-    Events.push_back("message: " + std::string(text));
+  // A path is recorded as the batch command shows it: after the text, in brackets.
+  void ShowMessage(std::string_view text, std::string_view path) override {
+    Events.push_back("message: " + WithPath(text, path));
   }
-  void ShowError(std::string_view text) override {
-    Events.push_back("error: " + std::string(text));
+  void ShowError(std::string_view text, std::string_view path) override {
+    Events.push_back("error: " + WithPath(text, path));
   }
   bool AskYesNo(std::string_view text, std::string_view caption) override {
     Events.push_back("ask: " + std::string(text) + " | " + std::string(caption));
@@ -40,6 +44,12 @@ class ScriptedPrompts : public RunPrompts {
   std::vector<std::string> Events;
 
  private:
+  static std::string WithPath(std::string_view text, std::string_view path) {
+    std::string shown(text);
+    if (!path.empty()) shown.append(" (").append(path).append(")");
+    return shown;
+  }
+
   std::deque<bool> answers_;
 };
 
@@ -54,15 +64,22 @@ TDateTime At(int year, int month, int day, int hour, int minute) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);
 }
 
+// The start-up controls of 2011 reading source and writing header.txt, soapbox.txt and q1.txt to
+// q3.txt in out: a set-up the checks let run.
+FormState ContestState(const std::string& source, const std::string& out) {
+  FormState state = StartupFormState(2011);
+  state.ebSourceDir = source;
+  state.ebHeaderWriteTo = out + "/header.txt";
+  state.ebSoapboxWriteTo = out + "/soapbox.txt";
+  state.ebQsoWriteTo = out + "/q1.txt";
+  state.ebQsoWriteTo2 = out + "/q2.txt";
+  state.ebQsoWriteTo3 = out + "/q3.txt";
+  return state;
+}
+
 class RunChecksTest : public ::testing::Test {
  protected:
-  RunChecksTest() : state(StartupFormState(2011)) {
-    state.ebSourceDir = dir.Path().string();
-    state.ebHeaderWriteTo = dir / "header.txt";
-    state.ebSoapboxWriteTo = dir / "soapbox.txt";
-    state.ebQsoWriteTo = dir / "q1.txt";
-    state.ebQsoWriteTo2 = dir / "q2.txt";
-    state.ebQsoWriteTo3 = dir / "q3.txt";
+  RunChecksTest() : state(ContestState(dir.Path().string(), dir.Path().string())) {
     // The window makes the errors file's folder at start-up.
     std::filesystem::create_directories(dir / "app");
   }
@@ -79,12 +96,12 @@ TEST_F(RunChecksTest, DefaultPeriodsPassAndTheLimitsAreStored) {
   ScriptedPrompts prompts;
   EXPECT_TRUE(Validate(prompts));
   EXPECT_EQ(prompts.Events, (std::vector<std::string>{kSeparateAdvisory}));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period1End, At(2011, 8, 20, 15, 59));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, At(2011, 8, 20, 23, 59));
-  EXPECT_EQ(limits.Period3Start, At(2011, 8, 21, 4, 0));
-  EXPECT_EQ(limits.Period3End, At(2011, 8, 21, 7, 59));
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[0].End, At(2011, 8, 20, 15, 59));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, At(2011, 8, 20, 23, 59));
+  EXPECT_EQ(limits[2].Start, At(2011, 8, 21, 4, 0));
+  EXPECT_EQ(limits[2].End, At(2011, 8, 21, 7, 59));
 }
 
 TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
@@ -93,7 +110,7 @@ TEST_F(RunChecksTest, DefaultPeriodsOfEveryYearPass) {
     state.ebSourceDir = dir.Path().string();
     ScriptedPrompts prompts;
     EXPECT_TRUE(Validate(prompts)) << year;
-    EXPECT_EQ(DecodeDate(limits.Period3End).Year, year);
+    EXPECT_EQ(DecodeDate(limits[2].End).Year, year);
   }
 }
 
@@ -185,7 +202,7 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
     state = StartupFormState(2011);
     state.ebSourceDir = dir.Path().string();
     state.*c.Field = c.Date;
-    limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+    limits.fill(Period{untouched, untouched});
     ScriptedPrompts prompts;
     EXPECT_FALSE(Validate(prompts)) << c.Expected;
     EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected}));
@@ -195,13 +212,13 @@ TEST_F(RunChecksTest, UnconvertiblePeriodDateIsRefusedWithItsFieldAndText) {
   state = StartupFormState(2011);
   state.ebSourceDir = dir.Path().string();
   state.ebPeriod2EndDate = "2011-08-20";
-  limits = PeriodLimits{untouched, untouched, untouched, untouched, untouched, untouched};
+  limits.fill(Period{untouched, untouched});
   ScriptedPrompts prompts;
   EXPECT_FALSE(Validate(prompts));
-  EXPECT_EQ(limits.Period1Start, At(2011, 8, 20, 12, 0));
-  EXPECT_EQ(limits.Period2Start, At(2011, 8, 20, 20, 0));
-  EXPECT_EQ(limits.Period2End, untouched);
-  EXPECT_EQ(limits.Period3Start, untouched);
+  EXPECT_EQ(limits[0].Start, At(2011, 8, 20, 12, 0));
+  EXPECT_EQ(limits[1].Start, At(2011, 8, 20, 20, 0));
+  EXPECT_EQ(limits[1].End, untouched);
+  EXPECT_EQ(limits[2].Start, untouched);
 }
 
 TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
@@ -220,7 +237,7 @@ TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
     ScriptedPrompts prompts;
     EXPECT_EQ(Validate(prompts), converts) << '"' << date << '"';
     if (converts) {
-      EXPECT_EQ(limits.Period1Start, expected) << date;
+      EXPECT_EQ(limits[0].Start, expected) << date;
     }
   }
   for (const char* date : {"20-Aug-2011", "20-aug-2011", "20-AUG-2011"}) {
@@ -233,7 +250,10 @@ TEST_F(RunChecksTest, EveryDateThatConvertsIsAccepted) {
 TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
   WriteFile(dir / "a-file", "x");
   const std::string specify = "message: ERROR: Please specify the source directory";
-  const std::string missing = "message: ERROR: Source directory does not exist";
+  // The refusal names the folder it looked for.
+  const auto missing = [](const std::string& path) {
+    return "message: ERROR: Source directory does not exist (" + path + ")";
+  };
   const std::string separator = "message: ERROR: Please select a column separator";
   const std::string periods = "message: ERROR: Please select the periods to process";
   struct Case {
@@ -245,11 +265,15 @@ TEST_F(RunChecksTest, IncompleteSetUpIsRefusedInOrder) {
   const Case cases[] = {
       {"empty source", [](FormState& s) { s.ebSourceDir = ""; }, specify},
       {"blank source", [](FormState& s) { s.ebSourceDir = " \t\r\n"; }, specify},
-      {"source missing", [&](FormState& s) { s.ebSourceDir = base + "/nowhere"; }, missing},
-      {"source is a file", [&](FormState& s) { s.ebSourceDir = base + "/a-file"; }, missing},
-      {"source with a blank in front", [&](FormState& s) { s.ebSourceDir = " " + base; }, missing},
+      {"source missing", [&](FormState& s) { s.ebSourceDir = base + "/nowhere"; },
+       missing(base + "/nowhere")},
+      {"source is a file", [&](FormState& s) { s.ebSourceDir = base + "/a-file"; },
+       missing(base + "/a-file")},
+      {"source with a blank in front", [&](FormState& s) { s.ebSourceDir = " " + base; },
+       missing(" " + base)},
       {"source with a NUL byte",
-       [&](FormState& s) { s.ebSourceDir = base + std::string("\0/nowhere", 9); }, missing},
+       [&](FormState& s) { s.ebSourceDir = base + std::string("\0/nowhere", 9); },
+       missing(base + std::string("\0/nowhere", 9))},
       {"source with a slash behind", [&](FormState& s) { s.ebSourceDir = base + "/"; }, ""},
       {"no separator", [](FormState& s) { s.rgSeparator.Index = -1; }, separator},
       {"no periods", [](FormState& s) { s.rgProcessPeriods.Index = -1; }, periods},
@@ -307,21 +331,15 @@ class OutputPathCheckTest : public RunChecksTest {
   }
 
   void Reset() {
-    state = StartupFormState(2011);
-    state.ebSourceDir = dir / "logs";
-    state.ebHeaderWriteTo = dir / "out/header.txt";
-    state.ebSoapboxWriteTo = dir / "out/soapbox.txt";
-    state.ebQsoWriteTo = dir / "out/q1.txt";
-    state.ebQsoWriteTo2 = dir / "out/q2.txt";
-    state.ebQsoWriteTo3 = dir / "out/q3.txt";
+    state = ContestState(dir / "logs", dir / "out");
     files = RunFiles{dir / "app/OstrelLogProcess.rst", dir / "app/OstrelLogProcErrors.txt"};
   }
 };
 
 TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
-  const std::string log = "error: ERROR: An output file is one of the logs: ";
-  const std::string errors = "error: ERROR: An output file is the errors file: ";
-  const std::string settings = "error: ERROR: An output file is the settings file: ";
+  const std::string log = "error: ERROR: An output file is one of the logs (";
+  const std::string errors = "error: ERROR: An output file is the errors file (";
+  const std::string settings = "error: ERROR: An output file is the settings file (";
   struct Case {
     const char* Name;
     std::function<void(FormState&, RunFiles&)> Change;
@@ -330,21 +348,21 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
   const std::string d = dir.Path().string();
   const Case cases[] = {
       {"header is a log", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/logs/a.log"; },
-       log + d + "/logs/a.log"},
+       log + d + "/logs/a.log)"},
       {"soapbox is the later log of the same name",
        [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/logs/sub/A.LOG"; },
-       log + d + "/logs/sub/A.LOG"},
+       log + d + "/logs/sub/A.LOG)"},
       {"QSO file is a link to a log",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo = d + "/out/link.txt"; },
-       log + d + "/out/link.txt"},
+       log + d + "/out/link.txt)"},
       {"QSO file 2 is a hard link to a log",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo2 = d + "/out/hard.txt"; },
-       log + d + "/out/hard.txt"},
+       log + d + "/out/hard.txt)"},
       {"QSO file 3 names a log by a detour",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo3 = d + "/logs/sub/../a.log"; },
-       log + d + "/logs/sub/../a.log"},
+       log + d + "/logs/sub/../a.log)"},
       {"errors file is a log", [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/logs/a.log"; },
-       log + d + "/logs/a.log"},
+       log + d + "/logs/a.log)"},
       {"a file the extension does not select",
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/logs/notes.txt"; }, ""},
       {"the extension selects it",
@@ -352,21 +370,21 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
          s.ebExt = "txt";
          s.ebHeaderWriteTo = d + "/logs/notes.txt";
        },
-       log + d + "/logs/notes.txt"},
+       log + d + "/logs/notes.txt)"},
       {"header is the errors file yet to be made",
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/app/./OstrelLogProcErrors.txt"; },
-       errors + d + "/app/./OstrelLogProcErrors.txt"},
+       errors + d + "/app/./OstrelLogProcErrors.txt)"},
       {"soapbox is the errors file through a folder link",
        [&](FormState& s, RunFiles&) {
          s.ebSoapboxWriteTo = d + "/applink/OstrelLogProcErrors.txt";
        },
-       errors + d + "/applink/OstrelLogProcErrors.txt"},
+       errors + d + "/applink/OstrelLogProcErrors.txt)"},
       {"QSO file is the settings file",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo = d + "/app/OstrelLogProcess.rst"; },
-       settings + d + "/app/OstrelLogProcess.rst"},
+       settings + d + "/app/OstrelLogProcess.rst)"},
       {"errors file is the settings file",
        [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/applink/OstrelLogProcess.rst"; },
-       settings + d + "/applink/OstrelLogProcess.rst"},
+       settings + d + "/applink/OstrelLogProcess.rst)"},
       {"no errors file: the header may take its name",
        [&](FormState& s, RunFiles& f) {
          f.ErrorsPath = " ";
@@ -390,7 +408,7 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
          s.rgProcessPeriods.Index = 3;
          s.ebQsoWriteTo3 = d + "/app/OstrelLogProcess.rst";
        },
-       settings + d + "/app/OstrelLogProcess.rst"},
+       settings + d + "/app/OstrelLogProcess.rst)"},
       {"outputs sharing one file",
        [&](FormState& s, RunFiles&) {
          s.ebSoapboxWriteTo = s.ebHeaderWriteTo;
@@ -400,13 +418,13 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
       {"a blank output is no output", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "  "; },
        "ask"},
       {"the report is a log", [&](FormState&, RunFiles& f) { f.ReportPath = d + "/logs/a.log"; },
-       log + d + "/logs/a.log"},
+       log + d + "/logs/a.log" + ")"},
       {"the report is the errors file",
        [&](FormState&, RunFiles& f) { f.ReportPath = d + "/applink/OstrelLogProcErrors.txt"; },
-       errors + d + "/applink/OstrelLogProcErrors.txt"},
+       errors + d + "/applink/OstrelLogProcErrors.txt" + ")"},
       {"the report is the settings file",
        [&](FormState&, RunFiles& f) { f.ReportPath = d + "/app/OstrelLogProcess.rst"; },
-       settings + d + "/app/OstrelLogProcess.rst"},
+       settings + d + "/app/OstrelLogProcess.rst" + ")"},
       {"a report beside the outputs",
        [&](FormState&, RunFiles& f) { f.ReportPath = d + "/out/report.csv"; }, ""},
   };
@@ -437,10 +455,10 @@ TEST_F(OutputPathCheckTest, ASettingsFileYetToBeWrittenIsComparedByItsPath) {
   ScriptedPrompts prompts;
   EXPECT_FALSE(Validate(prompts));
   EXPECT_EQ(prompts.Events,
-            (std::vector<std::string>{"error: ERROR: An output file is the settings file: " +
-                                      state.ebQsoWriteTo2}));
+            (std::vector<std::string>{"error: ERROR: An output file is the settings file (" +
+                                      state.ebQsoWriteTo2 + ")"}));
   EXPECT_EQ(CheckOutputPaths(state, files),
-            "ERROR: An output file is the settings file: " + state.ebQsoWriteTo2);
+            (Refusal{"ERROR: An output file is the settings file", state.ebQsoWriteTo2}));
   EXPECT_FALSE(std::filesystem::exists(files.SettingsPath));
 }
 
@@ -456,8 +474,12 @@ std::vector<std::string> Contents(const std::filesystem::path& folder) {
 
 TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQuestion) {
   const std::string d = dir.Path().string();
-  const std::string cannot = "error: ERROR: Cannot write ";
-  const std::string missing = ": No such file or directory";
+  // The output's name and the system's reason, then its path.
+  const auto cannot = [&d](std::string_view name, const std::string& path, std::string_view why) {
+    return "error: ERROR: Cannot write " + std::string(name) + ": " + std::string(why) + " (" + d +
+           path + ")";
+  };
+  const std::string missing = "No such file or directory";
   WriteFile(dir / "old.txt", "old\r\n");
   std::filesystem::permissions(dir / "old.txt", std::filesystem::perms::owner_read);
   std::filesystem::create_directories(dir / "folder");
@@ -469,27 +491,27 @@ TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQ
   const Case cases[] = {
       {"header in a missing folder",
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/missing/h.txt"; },
-       cannot + "the header file " + d + "/missing/h.txt" + missing},
+       cannot("the header file", "/missing/h.txt", missing)},
       {"soapbox is a folder", [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/folder"; },
-       cannot + "the soapbox file " + d + "/folder: Is a directory"},
+       cannot("the soapbox file", "/folder", "Is a directory")},
       {"soapbox below a file",
        [&](FormState& s, RunFiles&) { s.ebSoapboxWriteTo = d + "/old.txt/s.txt"; },
-       cannot + "the soapbox file " + d + "/old.txt/s.txt: Not a directory"},
+       cannot("the soapbox file", "/old.txt/s.txt", "Not a directory")},
       {"period 2 of three files",
        [&](FormState& s, RunFiles&) { s.ebQsoWriteTo2 = d + "/missing/q2.txt"; },
-       cannot + "the Period 2 QSO file " + d + "/missing/q2.txt" + missing},
+       cannot("the Period 2 QSO file", "/missing/q2.txt", missing)},
       {"the single file of every period",
        [&](FormState& s, RunFiles&) {
          s.ckbWantsPeriods = false;
          s.ebQsoWriteTo = d + "/missing/q.txt";
        },
-       cannot + "the QSO file " + d + "/missing/q.txt" + missing},
+       cannot("the QSO file", "/missing/q.txt", missing)},
       {"period 3 only",
        [&](FormState& s, RunFiles&) {
          s.rgProcessPeriods.Index = 3;
          s.ebQsoWriteTo3 = d + "/missing/q3.txt";
        },
-       cannot + "the Period 3 QSO file " + d + "/missing/q3.txt" + missing},
+       cannot("the Period 3 QSO file", "/missing/q3.txt", missing)},
       {"a QSO file the mode does not write",
        [&](FormState& s, RunFiles&) {
          s.rgProcessPeriods.Index = 1;
@@ -498,28 +520,22 @@ TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQ
        ""},
       {"the errors file in a missing folder",
        [&](FormState&, RunFiles& f) { f.ErrorsPath = d + "/missing/errors.txt"; },
-       cannot + "the errors file " + d + "/missing/errors.txt" + missing},
+       cannot("the errors file", "/missing/errors.txt", missing)},
       {"the report in a missing folder",
        [&](FormState&, RunFiles& f) { f.ReportPath = d + "/missing/report.csv"; },
-       cannot + "the report file " + d + "/missing/report.csv" + missing},
+       cannot("the report file", "/missing/report.csv", missing)},
       {"the first of several in output order",
        [&](FormState& s, RunFiles& f) {
          f.ErrorsPath = d + "/missing/errors.txt";
          s.ebQsoWriteTo3 = d + "/folder";
        },
-       cannot + "the Period 3 QSO file " + d + "/folder: Is a directory"},
+       cannot("the Period 3 QSO file", "/folder", "Is a directory")},
       {"a device", [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = "/dev/null"; }, ""},
       {"an old output in a folder that admits new files",
        [&](FormState& s, RunFiles&) { s.ebHeaderWriteTo = d + "/old.txt"; }, ""},
   };
   for (const Case& c : cases) {
-    state = StartupFormState(2011);
-    state.ebSourceDir = d;
-    state.ebHeaderWriteTo = d + "/header.txt";
-    state.ebSoapboxWriteTo = d + "/soapbox.txt";
-    state.ebQsoWriteTo = d + "/q1.txt";
-    state.ebQsoWriteTo2 = d + "/q2.txt";
-    state.ebQsoWriteTo3 = d + "/q3.txt";
+    state = ContestState(d, d);
     files = RunFiles{d + "/app/OstrelLogProcess.rst", d + "/app/OstrelLogProcErrors.txt"};
     c.Change(state, files);
     const std::vector<std::string> before = Contents(dir.Path());
@@ -530,7 +546,7 @@ TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQ
       // Only the advisory is asked.
       ASSERT_EQ(prompts.Events.size(), 1u) << c.Name;
       EXPECT_TRUE(prompts.Events[0].ends_with("| Processing advisory.")) << c.Name;
-      EXPECT_EQ(CheckOutputsWritable(state, files), "") << c.Name;
+      EXPECT_EQ(CheckOutputsWritable(state, files), std::nullopt) << c.Name;
     } else {
       EXPECT_FALSE(ok) << c.Name;
       EXPECT_EQ(prompts.Events, (std::vector<std::string>{c.Expected})) << c.Name;
@@ -669,8 +685,8 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   s.ckbIncludeMode = true;
   s.ckbWantsPeriods = false;
   s.ckbConvertKHz = false;
-  const PeriodLimits limits{TDateTime(1), TDateTime(2), TDateTime(3),
-                            TDateTime(4), TDateTime(5), TDateTime(6)};
+  const PeriodLimits limits{
+      {{TDateTime(1), TDateTime(2)}, {TDateTime(3), TDateTime(4)}, {TDateTime(5), TDateTime(6)}}};
 
   const RunInputs in = MakeRunInputs(s, limits, "/app/errors.txt");
   EXPECT_EQ(in.SourceDir, " /logs ");
@@ -690,12 +706,12 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   EXPECT_TRUE(in.IncludeMode);
   EXPECT_FALSE(in.SeparateFiles);
   EXPECT_FALSE(in.ConvertKHz);
-  EXPECT_EQ(in.Period1Start, TDateTime(1));
-  EXPECT_EQ(in.Period1End, TDateTime(2));
-  EXPECT_EQ(in.Period2Start, TDateTime(3));
-  EXPECT_EQ(in.Period2End, TDateTime(4));
-  EXPECT_EQ(in.Period3Start, TDateTime(5));
-  EXPECT_EQ(in.Period3End, TDateTime(6));
+  EXPECT_EQ(in.Periods[0].Start, TDateTime(1));
+  EXPECT_EQ(in.Periods[0].End, TDateTime(2));
+  EXPECT_EQ(in.Periods[1].Start, TDateTime(3));
+  EXPECT_EQ(in.Periods[1].End, TDateTime(4));
+  EXPECT_EQ(in.Periods[2].Start, TDateTime(5));
+  EXPECT_EQ(in.Periods[2].End, TDateTime(6));
   EXPECT_EQ(in.OverrunMinutes, 0);
   EXPECT_EQ(in.ErrorsPath, "/app/errors.txt");
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: its keys, writing it, the rules for applying each value and the failures of
 // a load.
 #include <gtest/gtest.h>
@@ -349,6 +350,75 @@ TEST(LoadSettingsTest, MessagesNameTheFileAndTheKey) {
   EXPECT_EQ(LoadFailureText("x.rst", cannotOpen), "Cannot open file x.rst");
   EXPECT_EQ(MissingKeyText("settings.rst", SettingKey::kWantsMode),
             "settings.rst: no WANTS_MODE line, the default is used");
+}
+
+TEST(LoadSettingsTest, LinesOfUnknownKeysAreCountedAndKeptWithTheirNumbers) {
+  const std::string keys = SavedText(StartupFormState(2011));  // lines 1 to 33
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::vector<UnknownKeyLine> Expected;
+    std::size_t Count;
+  };
+  std::string many = keys;
+  for (int i = 0; i < 12; ++i)
+    many += "K" + std::to_string(i) + "=\n";
+  std::vector<UnknownKeyLine> firstTen;
+  for (int i = 0; i < 10; ++i)
+    firstTen.push_back({static_cast<std::size_t>(34 + i), "K" + std::to_string(i)});
+  const Case cases[] = {
+      {"none", keys, {}, 0},
+      {"a misspelt key", "HDR_OUTFILE=x\r\n" + keys, {{1, "HDR_OUTFILE"}}, 1},
+      {"a key in other letter case is a key", "hdr_out_file=x\r\n" + keys, {}, 0},
+      {"a second line of a key is no unknown key", keys + "WANTS_MODE=YES\r\n", {}, 0},
+      {"lines without '=' and empty lines are not keys", "note\r\n\r\n" + keys + "x\r\n", {}, 0},
+      {"a blank before '=' is part of the key",
+       keys + "WANTS_MODE =YES\r\n",
+       {{34, "WANTS_MODE "}},
+       1},
+      {"an empty key", keys + "=YES\r\n", {{34, ""}}, 1},
+      {"lines end at CR, LF or both",
+       "A=1\rB=2\nC=3\r\nD=4",
+       {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}},
+       4},
+      {"only the first '=' ends the key", keys + "X=Y=Z\r\n", {{34, "X"}}, 1},
+      {"a key longer than the shown length is cut",
+       keys + std::string(kUnknownKeyShown + 1, 'L') + "=1\r\n",
+       {{34, std::string(kUnknownKeyShown, 'L') + "..."}},
+       1},
+      {"a key of exactly the shown length is whole",
+       keys + std::string(kUnknownKeyShown, 'L') + "=1\r\n",
+       {{34, std::string(kUnknownKeyShown, 'L')}},
+       1},
+      {"ten are kept, all are counted", many, firstTen, 12},
+  };
+  for (const Case& c : cases) {
+    const Loaded loaded = LoadText(c.Text);
+    EXPECT_EQ(loaded.Result.UnknownKeyLines, c.Expected) << c.Name;
+    EXPECT_EQ(loaded.Result.UnknownKeyLineCount, c.Count) << c.Name;
+  }
+  // An unknown key changes nothing the window shows.
+  EXPECT_EQ(Snapshot(LoadText("HDR_OUTFILE=x\r\n" + keys).State), Snapshot(LoadText(keys).State));
+}
+
+TEST(LoadSettingsTest, AFileWithoutAnyKeySaysSoOnce) {
+  EXPECT_FALSE(LoadText("").Result.AnyKeyFound);
+  EXPECT_FALSE(LoadText("just text\r\nA=1\r\n").Result.AnyKeyFound);
+  EXPECT_TRUE(LoadText("wants_mode=YES\r\n").Result.AnyKeyFound);
+  EXPECT_EQ(NoKeysText("s.rst"), "s.rst: none of the 33 keys, the defaults are used");
+  EXPECT_EQ(UnknownKeyText("s.rst", {27, "HDR_OUTFILE"}),
+            "s.rst: line 27: unknown key HDR_OUTFILE, ignored");
+  EXPECT_EQ(UnknownKeyText("s.rst", {3, "A\x1b[2J\tB"}),
+            "s.rst: line 3: unknown key A?[2J?B, ignored");
+  EXPECT_EQ(MoreUnknownKeysText("s.rst", 1), "s.rst: 1 more line with unknown keys, ignored");
+  EXPECT_EQ(MoreUnknownKeysText("s.rst", 5), "s.rst: 5 more lines with unknown keys, ignored");
+}
+
+TEST(SaveSettingsTest, TheFileTextIsWhatASaveWrites) {
+  FormState state = StartupFormState(2011);
+  state.ebSourceDir = "/logs";
+  const FormStateControls controls(state, ClockInYear(2011));
+  EXPECT_EQ(SettingsFileText(controls), SavedText(state));
 }
 
 TEST(LoadSettingsTest, KeysIgnoreCaseFirstLineWinsAndNothingIsStripped) {

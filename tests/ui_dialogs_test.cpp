@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar dialog behind the six period date fields and the directory dialog behind the two
 // directory Browse buttons, driven as the user drives them while they are shown modally.
 #include <gtest/gtest.h>

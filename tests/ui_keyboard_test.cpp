@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole job by keyboard alone: the periods, the calendar, the radio groups, the directory
 // dialog, the output paths, "Process", its question and "Cancel", driven with key events only.
 #include <gtest/gtest.h>

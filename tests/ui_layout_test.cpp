@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and its two dialogs at every font from 8 to 16 points: no text cut, no control over
 // another, and the window fits a laptop screen with the run's pane and "Process" in view during a
 // run. The same tests run again at scale factor 2 and at a 144-dpi font (see ui.cmake).

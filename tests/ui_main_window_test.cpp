@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its start-up state, the settings kept across a restart and the load failures,
 // the run checks answered by script, the default periods, the QSO rows, a whole run compared with
 // the batch command, errors raised in handlers, the Browse buttons, Cancel and the centring of
@@ -893,7 +894,8 @@ TEST_F(RunCheckTest, RefusalsAndNoAnswersChangeNothing) {
       {"source directory missing",
        [this](TfmMain& w) { w.ebSourceDir->setText(Q(dir / "no-such-dir")); },
        {},
-       {Message("ERROR: Source directory does not exist")}},
+       // The folder on the message's second line.
+       {Message("ERROR: Source directory does not exist\n" + (dir / "no-such-dir"))}},
       {"no separator",
        [](TfmMain& w) { w.rgSeparator->SetItemIndex(-1); },
        {},
@@ -1083,11 +1085,11 @@ TEST_F(RunCheckTest, AnOutputNamingAnInputIsRefusedAsAnError) {
     std::string Expected;
   } cases[] = {
       {[&](TfmMain& w) { w.ebHeaderWriteTo->setText(Q(log)); },
-       "ERROR: An output file is one of the logs: " + log},
+       "ERROR: An output file is one of the logs\n" + log},
       {[&](TfmMain& w) { w.ebSoapboxWriteTo->setText(Q(ErrorsFile())); },
-       "ERROR: An output file is the errors file: " + ErrorsFile()},
+       "ERROR: An output file is the errors file\n" + ErrorsFile()},
       {[&](TfmMain& w) { w.ebQsoWriteTo2->setText(Q(SettingsFile())); },
-       "ERROR: An output file is the settings file: " + SettingsFile()},
+       "ERROR: An output file is the settings file\n" + SettingsFile()},
   };
   for (const auto& c : cases) {
     dialogs.Calls.clear();

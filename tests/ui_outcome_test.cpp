@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a run ended, as the window shows it: the outcome line of each kind and the one error box of
 // a failed run; the table of logs (its figures against the totals lines, search, "Problems only",
 // sorting, copying, opening a log or a folder, saving the report); and the window's own state
@@ -206,7 +207,8 @@ TEST_F(WindowRunTest, NextRunReplacesTheLastOutcomeAndTableARefusalDoesNot) {
   dialogs.Errors.clear();
   w->ebSourceDir->setText(Q(dir / "no such folder"));
   ProcessAndWait(*w);
-  EXPECT_EQ(dialogs.Messages, std::vector<std::string>{"ERROR: Source directory does not exist"});
+  EXPECT_EQ(dialogs.Messages, std::vector<std::string>{"ERROR: Source directory does not exist\n" +
+                                                       (dir / "no such folder")});
   EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kFailed);
   EXPECT_TRUE(w->bnProcess->isEnabled());
 }

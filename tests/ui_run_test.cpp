@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run started from the window goes on a worker thread: the window keeps turning, shows how far
 // the run is, locks what would change it, stops on request with the outputs untouched, asks before
 // closing, and writes exactly what the batch command writes. Also the status box's scrolling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real message boxes and save dialog behind the window's dialog interface: their kinds,
 // buttons, captions, and what the save dialog keeps between uses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves pictures of the main window and its two dialogs for the user guide, at the standard 9-point
 // font and at 12 points, one of the window during a run, and two of the window after a run on a
 // 1366 x 768 screen: one that did its job and one that failed, with its message box.

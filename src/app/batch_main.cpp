@@ -1,29 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
-#include <signal.h>
-#include <unistd.h>
+#include <getopt.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/version_text.h"
 #include "engine/assembly.h"
 #include "engine/log_discovery.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/signals.h"
+#include "platform/text.h"
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/run_checks.h"
 #include "setup/settings_file.h"
-
-#ifndef HARVANE_VERSION
-#define HARVANE_VERSION "1.0.0"
-#endif
 
 namespace harvane {
 namespace {
@@ -34,28 +36,8 @@ constexpr int kExitRefused = 2;
 // The run failed: a log could not be opened or read, an output could not be written, no log was
 // found, no QSO line read is in a processed period, or the status lines could not all be printed.
 constexpr int kExitTrouble = 3;
-// A run stopped by a signal exits with 128 and the signal's number, as a shell reports it.
-constexpr int kExitSignalBase = 128;
 
-// The first of SIGHUP, SIGINT and SIGTERM received, 0 before any; the run stops after its log.
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
-}
-
-// A stop signal lets the run finish its log and leave every output as it was; a second one ends
-// the process at once. A closed standard output only ends the printing, never the run.
-void InstallSignalHandlers() {
-  std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-    ::sigaction(signal, &action, nullptr);
-}
-
+constexpr std::string_view kProgram = "logprocess-batch";
 constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n";
 
 constexpr std::string_view kHelp =
@@ -70,12 +52,21 @@ constexpr std::string_view kHelp =
     "  -r, --report=FILE    write the table of logs to FILE as CSV, replaced with the\n"
     "                       other outputs\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
+    "      --no-wait        when another run is adding to the errors file, stop at once\n"
+    "                       instead of waiting for it (exit status 3)\n"
+    "      --print-settings print the start-up settings as a settings file and exit\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end of the options\n"
+    "A long option may be shortened to any unique prefix (--set for --settings).\n"
     "\n"
     "While the logs are read, a terminal's standard error shows the progress as \"n/N logs\".\n"
-    "A settings file that lacks a key keeps that setting's start-up value and says so.\n"
+    "A settings file that lacks a key keeps that setting's start-up value and says so; a line\n"
+    "whose key is not a settings key is named and ignored. --quiet never hides these.\n"
+    "\n"
+    "First run: save the settings from the window (logprocess), or start from\n"
+    "  logprocess-batch --print-settings > FILE\n"
+    "edit FILE and run logprocess-batch --settings FILE. The keys: logprocess-settings(5).\n"
     "\n"
     "Files:\n"
     "  The settings file OstrelLogProcess.rst and the errors file OstrelLogProcErrors.txt lie\n"
@@ -87,14 +78,16 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status:\n"
     "  0    the run completed, every log was opened and every output written\n"
-    "  1    unexpected failure\n"
-    "  2    usage error, or the settings were refused or could not be loaded\n"
-    "       (nothing was touched)\n"
+    "  1    unexpected failure, or the help, version or settings could not be written\n"
+    "  2    usage error, no settings file, or the settings were refused or could not be\n"
+    "       loaded (nothing was touched)\n"
     "  3    the run failed: something could not be opened, searched, read or written,\n"
     "       no log was found (no output file was replaced), none of the QSO lines read is\n"
-    "       in a processed period, or the status lines could not be printed\n"
+    "       in a processed period, or the status lines could not be printed; or, with\n"
+    "       --no-wait, another run was adding to the errors file (nothing was replaced)\n"
     "  129, 130, 143\n"
-    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced)\n";
+    "       stopped by SIGHUP, SIGINT or SIGTERM (no output file was replaced, except\n"
+    "       those the last line names as written in place)\n";
 
 void Print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -106,19 +99,40 @@ void PrintLine(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-int UsageError(std::string_view problem) {
-  Print(stderr, "logprocess-batch: ");
-  PrintLine(stderr, problem);
+// A message of this command on standard error: "logprocess-batch: TEXT", and " (PATH)" when it is
+// about a folder or file.
+void PrintNote(std::string_view text, std::string_view path = {}) {
+  std::string line(kProgram);
+  line.append(": ").append(text);
+  if (!path.empty()) line.append(" (").append(Shown(path)).append(")");
+  PrintLine(stderr, line);
+}
+
+void PrintUsageHint() {
   Print(stderr, kUsage);
   PrintLine(stderr, "Try 'logprocess-batch --help' for more information.");
+}
+
+int UsageError(std::string_view problem, std::string_view path = {}) {
+  PrintNote(problem, path);
+  PrintUsageHint();
   return kExitRefused;
+}
+
+// After printing the help, the version or the settings: a standard output that could not take
+// them (a full disk, /dev/full, a closed descriptor) is an error, as GNU tools report it.
+int FinishPrinting() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitRun;
+  const int error = errno;
+  PrintNote(std::string("write error on standard output: ") + std::strerror(error));
+  return kExitFailure;
 }
 
 // Refusals and questions go to standard error; every question is answered Yes.
 class BatchPrompts : public RunPrompts {
  public:
   explicit BatchPrompts(bool quiet) : quiet_(quiet) {}
-  void ShowMessage(std::string_view text) override { PrintLine(stderr, text); }
+  void ShowMessage(std::string_view text, std::string_view path) override { PrintNote(text, path); }
   bool AskYesNo(std::string_view text, std::string_view /*caption*/) override {
     if (!quiet_) PrintLine(stderr, text);
     return true;
@@ -128,11 +142,17 @@ class BatchPrompts : public RunPrompts {
   bool quiet_;
 };
 
+// Escape codes only for a terminal that names itself and is not "dumb".
+bool TerminalTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 // "n/N logs" on a terminal's standard error, rewritten in place; taken away before any other line
 // is printed and at the end, so that it never mixes with them.
 class TerminalProgress {
  public:
-  TerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalProgress() : enabled_(StandardErrorIsTerminal() && TerminalTakesEscapes()) {}
   ~TerminalProgress() { Erase(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -157,7 +177,8 @@ class TerminalProgress {
 };
 
 // Each status line is printed as soon as the run adds it; after the first line that cannot be
-// printed (standard output closed, disk full) nothing more is tried. Stops when a signal came.
+// printed (standard output closed, disk full) nothing more is tried, and standard error says so
+// once. Stops when a signal came.
 class PrintedStatusLines : public StatusLines, public RunObserver {
  public:
   void Clear() override {}
@@ -166,10 +187,14 @@ class PrintedStatusLines : public StatusLines, public RunObserver {
     if (failed_) return;
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed_ = true;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      failed_ = true;
+      PrintNote(std::string("write error on standard output: ") + std::strerror(errno) +
+                "; the run goes on without its status lines");
+    }
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
-  bool StopRequested() override { return stopSignal != 0; }
+  bool StopRequested() override { return StopSignal() != 0; }
   bool Failed() const { return failed_; }
 
  private:
@@ -183,72 +208,131 @@ struct Options {
   std::optional<std::string> ReportPath;
   bool Help = false;
   bool Version = false;
+  bool PrintSettings = false;
   bool Quiet = false;
+  bool NoWait = false;
 };
 
-// GNU-style options: bundled short flags (-qV), -sFILE and -s FILE, --name=FILE and --name FILE,
-// "--" ends the options. Any argument that is not an option is refused, as the command takes none.
-// Returns the usage problem, or nothing when the command line is good.
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
-  const auto fileOption = [&options](std::string_view name) -> std::optional<std::string>* {
-    if (name == "s" || name == "settings") return &options.SettingsPath;
-    if (name == "e" || name == "errors") return &options.ErrorsPath;
-    if (name == "r" || name == "report") return &options.ReportPath;
-    return nullptr;
-  };
-  const auto flagOption = [&options](std::string_view name) -> bool* {
-    if (name == "h" || name == "help") return &options.Help;
-    if (name == "V" || name == "version") return &options.Version;
-    if (name == "q" || name == "quiet") return &options.Quiet;
-    return nullptr;
-  };
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      return "unexpected argument '" + std::string(arg) + "'";
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg.starts_with("--")) {
-      const std::size_t equals = arg.find('=');
-      const std::string_view name =
-          arg.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-      const std::string shown = "--" + std::string(name);
-      if (std::optional<std::string>* file = fileOption(name)) {
-        if (equals != std::string_view::npos) {
-          *file = std::string(arg.substr(equals + 1));
-        } else if (i + 1 < argc) {
-          *file = argv[++i];
-        } else {
-          return "option '" + shown + "' needs a FILE";
-        }
-      } else if (bool* flag = flagOption(name)) {
-        if (equals != std::string_view::npos) return "option '" + shown + "' takes no value";
-        *flag = true;
-      } else {
-        return "unknown option '" + shown + "'";
-      }
+// Codes of the long options that have no short form: beyond every character.
+enum LongOnlyOption : int {
+  kPrintSettingsOption = 256,
+  kNoWaitOption,
+};
+
+// The options. Adding one is an entry here and a case in ApplyOption; a short form is the entry's
+// character, and the short options are taken from this table.
+constexpr option kLongOptions[] = {
+    {"settings", required_argument, nullptr, 's'},
+    {"errors", required_argument, nullptr, 'e'},
+    {"report", required_argument, nullptr, 'r'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"no-wait", no_argument, nullptr, kNoWaitOption},
+    {"print-settings", no_argument, nullptr, kPrintSettingsOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+void ApplyOption(int code, const char* argument, Options& options) {
+  switch (code) {
+    case 's':
+      options.SettingsPath = argument;
+      break;
+    case 'e':
+      options.ErrorsPath = argument;
+      break;
+    case 'r':
+      options.ReportPath = argument;
+      break;
+    case 'q':
+      options.Quiet = true;
+      break;
+    case kNoWaitOption:
+      options.NoWait = true;
+      break;
+    case kPrintSettingsOption:
+      options.PrintSettings = true;
+      break;
+    case 'h':
+      options.Help = true;
+      break;
+    case 'V':
+      options.Version = true;
+      break;
+  }
+}
+
+std::string ShortOptions() {
+  std::string text;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val >= 256) continue;
+    text.push_back(static_cast<char>(o->val));
+    if (o->has_arg == required_argument) text.push_back(':');
+  }
+  return text;
+}
+
+// One pass of getopt_long over the arguments (GNU forms: bundled short flags, -sFILE and -s FILE,
+// --name=FILE and --name FILE, unique prefixes of long names, options after other arguments,
+// "--"). With report set, getopt prints each problem under the program's name. Returns whether
+// every argument was good.
+bool ParsePass(const std::vector<std::string>& arguments, bool report, Options& options) {
+  std::vector<std::string> words = arguments;
+  words[0] = kProgram;
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  const std::string shortOptions = ShortOptions();
+
+  optind = 0;  // a full restart of getopt's scan
+  opterr = report ? 1 : 0;
+  bool good = true;
+  int code = 0;
+  while ((code = ::getopt_long(argc, argv.data(), shortOptions.c_str(), kLongOptions, nullptr)) !=
+         -1) {
+    if (code == '?' || code == ':') {
+      good = false;
     } else {
-      for (std::size_t j = 1; j < arg.size(); ++j) {
-        const std::string_view name = arg.substr(j, 1);
-        if (std::optional<std::string>* file = fileOption(name)) {
-          if (j + 1 < arg.size()) {
-            *file = std::string(arg.substr(j + 1));
-          } else if (i + 1 < argc) {
-            *file = argv[++i];
-          } else {
-            return "option '-" + std::string(name) + "' needs a FILE";
-          }
-          break;
-        }
-        bool* flag = flagOption(name);
-        if (!flag) return "unknown option '-" + std::string(name) + "'";
-        *flag = true;
-      }
+      ApplyOption(code, optarg, options);
     }
   }
-  return std::nullopt;
+  // The command takes no arguments but options.
+  if (optind < argc) {
+    if (report) PrintNote("unexpected argument '" + std::string(argv[optind]) + "'");
+    good = false;
+  }
+  return good;
+}
+
+// The command line, read once quietly so that --help wins over any problem; a command line with
+// problems is read again to name them. Returns false on a usage error, already reported.
+bool ParseOptions(int argc, char** argv, Options& options) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  if (arguments.empty()) return true;
+  if (ParsePass(arguments, false, options) || options.Help) return true;
+  Options ignored;
+  ParsePass(arguments, true, ignored);
+  PrintUsageHint();
+  return false;
+}
+
+// What the load found wrong in the settings file, never hidden by --quiet: unknown keys first (a
+// misspelt key explains the missing one), then the keys without a line, or one line for a file
+// without any key.
+void ReportSettingsLines(const std::string& path, const SettingsLoadResult& load) {
+  for (const UnknownKeyLine& line : load.UnknownKeyLines)
+    PrintNote(UnknownKeyText(path, line));
+  if (load.UnknownKeyLineCount > load.UnknownKeyLines.size()) {
+    PrintNote(MoreUnknownKeysText(path, load.UnknownKeyLineCount - load.UnknownKeyLines.size()));
+  }
+  if (!load.AnyKeyFound && !load.Failed()) {
+    PrintNote(NoKeysText(path));
+    return;
+  }
+  for (const SettingKey key : load.MissingKeys)
+    PrintNote(MissingKeyText(path, key));
 }
 
 // The report file --report names, checked with the other outputs and replaced with them; empty
@@ -262,25 +346,26 @@ std::optional<std::string> ReportOptionProblem(const Options& options) {
 
 int Run(int argc, char** argv) {
   Options options;
-  if (const std::optional<std::string> problem = ParseOptions(argc, argv, options)) {
-    return UsageError(*problem);
-  }
+  if (!ParseOptions(argc, argv, options)) return kExitRefused;
   if (options.Help) {
     Print(stdout, kUsage);
     Print(stdout, kHelp);
-    return kExitRun;
+    return FinishPrinting();
   }
   if (options.Version) {
-    PrintLine(stdout, "logprocess-batch " HARVANE_VERSION);
-    return kExitRun;
+    Print(stdout, VersionText(kProgram, {}));
+    return FinishPrinting();
+  }
+  const ClockFunction clock = SystemNow;
+  if (options.PrintSettings) {
+    FormState startup = StartupFormState(DecodeDate(clock()).Year);
+    Print(stdout, SettingsFileText(FormStateControls(startup, clock)));
+    return FinishPrinting();
   }
 
   const FileLocations locations = DecideFileLocations(ProcessEnvironment(ExecutablePath()));
   const std::string settingsPath = options.SettingsPath.value_or(locations.SettingsPath);
   const std::string errorsPath = options.ErrorsPath.value_or(locations.ErrorsPath);
-  if (options.SettingsPath && !PathExists(settingsPath)) {
-    return UsageError("settings file not found: " + settingsPath);
-  }
   // An empty name (an unset shell variable, say) would make the run drop its error records.
   if (errorsPath.find_first_not_of(" \t") == std::string::npos) {
     return UsageError("errors file name is empty");
@@ -289,18 +374,30 @@ int Run(int argc, char** argv) {
     return UsageError(*problem);
   }
   const std::string reportPath = options.ReportPath.value_or("");
+  if (options.SettingsPath) {
+    if (settingsPath.empty()) return UsageError("settings file name is empty");
+    if (!PathExists(settingsPath)) return UsageError("settings file not found", settingsPath);
+  } else if (!PathExists(settingsPath)) {
+    // A first run: the start-up state alone names no source folder, so say what to do instead.
+    PrintNote("no settings file at " + Shown(settingsPath) +
+              ": save one from the window (logprocess), or give one with --settings FILE "
+              "(logprocess-batch --print-settings > FILE writes a starting point)");
+    return kExitRefused;
+  }
 
-  const ClockFunction clock = SystemNow;
   FormState state = StartupFormState(DecodeDate(clock()).Year);
   FormStateControls controls(state, clock);
   // A key the file lacks keeps its start-up value: a half-written file must not turn into
   // empty paths and switches that the run would act on.
   const SettingsLoadResult load =
       LoadSettings(settingsPath, controls, MissingKeyRule::kKeepControl);
-  for (const SettingKey key : load.MissingKeys)
-    PrintLine(stderr, "logprocess-batch: " + MissingKeyText(settingsPath, key));
+  ReportSettingsLines(settingsPath, load);
   if (load.Failed()) {
-    PrintLine(stderr, "logprocess-batch: " + LoadFailureText(settingsPath, load));
+    if (load.FailedKey) {
+      PrintNote(LoadFailureText(settingsPath, load));
+    } else {
+      PrintNote("Cannot open the settings file", settingsPath);
+    }
     return kExitRefused;
   }
   if (!options.ErrorsPath) MakeFolderFor(errorsPath);
@@ -318,8 +415,20 @@ int Run(int argc, char** argv) {
   PrintedStatusLines status;
   RunInputs inputs = MakeRunInputs(state, limits, errorsPath);
   inputs.ReportPath = reportPath;
+  inputs.WaitForErrorsFile = !options.NoWait;
   const RunOutcome outcome = AssembleLogs(inputs, &listed, logFiles, status, status);
-  if (outcome.End == RunEnd::kStopped) return kExitSignalBase + stopSignal;
+  if (outcome.End == RunEnd::kStopped) {
+    switch (outcome.Why) {
+      case RunOutcome::StopReason::kOutOfMemory:
+        return kExitFailure;
+      case RunOutcome::StopReason::kErrorsFileInUse:
+        return kExitTrouble;
+      case RunOutcome::StopReason::kRequested:
+        break;
+    }
+    // A run stopped by a signal exits as a shell reports the signal.
+    return ExitStatusForSignal(StopSignal());
+  }
   return outcome.End == RunEnd::kFailed || status.Failed() ? kExitTrouble : kExitRun;
 }
 
@@ -327,7 +436,9 @@ int Run(int argc, char** argv) {
 }  // namespace harvane
 
 int main(int argc, char** argv) {
-  harvane::InstallSignalHandlers();
+  // A stop signal lets the run finish its log and leave every output as it was; a second one ends
+  // the process at once. A closed standard output only ends the printing, never the run.
+  harvane::InstallStopSignals();
   try {
     return harvane::Run(argc, argv);
   } catch (const std::exception& error) {

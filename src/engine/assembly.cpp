@@ -1,6 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/assembly.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,10 +32,8 @@ std::vector<FileIdentity> ExistingOutputs(const OutputFiles& outputs) {
   std::vector<FileIdentity> identities;
   for (const auto& [path, mode] : outputs.Paths()) {
     if (!CanNameFile(path)) continue;
-    struct stat st {};
-    const int found =
-        mode == OutputFiles::Mode::kAppend ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (found == 0 && S_ISREG(st.st_mode)) identities.push_back({st.st_dev, st.st_ino});
+    const std::optional<FileStatus> status = StatusOf(path, mode == OutputFiles::Mode::kAppend);
+    if (status && status->Kind == FileKind::kRegular) identities.push_back(status->Identity);
   }
   return identities;
 }
@@ -69,9 +66,7 @@ struct Extractors {
     for (const std::string& column : inputs.HeaderColumns)
       Header.AddColumn(column);
     Qso.SetErrorsPath(inputs.ErrorsPath);
-    Qso.SetPeriod1(inputs.Period1Start, inputs.Period1End);
-    Qso.SetPeriod2(inputs.Period2Start, inputs.Period2End);
-    Qso.SetPeriod3(inputs.Period3Start, inputs.Period3End);
+    Qso.SetPeriods(inputs.Periods);
     Qso.SetOverrunMinutes(inputs.OverrunMinutes);
   }
   TCabHeader Header;
@@ -160,19 +155,16 @@ LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunRe
   return findings;
 }
 
-}  // namespace
+// Ends a run before its commit: nothing is replaced but what was written straight to its path.
+RunOutcome StopBeforeCommit(OutputFiles& outputs, RunReport& report, RunOutcome::StopReason why) {
+  outputs.Abandon();
+  return report.ReportStop(why, outputs.WrittenInPlace());
+}
 
-RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& logFiles,
-                        StatusLines& status, RunObserver& observer) {
-  if (inputs.ProcessIndex < 0 || inputs.ProcessIndex > 3) {
-    throw std::out_of_range("List index out of bounds (" + std::to_string(inputs.ProcessIndex - 1) +
-                            ")");
-  }
-  status.Clear();
-  logFiles.Clear();
-
-  // Nothing at an output path changes before the run completes: see OutputFiles.
-  OutputFiles outputs;
+// The run, its outputs given; committed is set once the commit has begun.
+RunOutcome RunInto(const RunInputs& inputs, LogSearch* listed, TLogList& logFiles,
+                   StatusLines& status, RunObserver& observer, OutputFiles& outputs,
+                   bool& committed) {
   Extractors extractors(outputs, inputs);
   const OutputFiles::OutputId reportFile =
       outputs.Register(inputs.ReportPath, OutputFiles::Mode::kReplace);
@@ -194,8 +186,7 @@ RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& lo
   for (std::size_t i = 0;; ++i) {
     // Asked before each log and once after the last, so that even a run without logs can stop.
     if (observer.StopRequested()) {
-      outputs.Abandon();
-      return report.ReportStop();
+      return StopBeforeCommit(outputs, report, RunOutcome::StopReason::kRequested);
     }
     if (i == logFiles.Count()) break;
     // The run's three steps for each log: read it, report it; and once all are done, report the
@@ -213,8 +204,64 @@ RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& lo
     return report.ReportNoLogs(pattern);
   }
   if (!Trim(inputs.ReportPath).empty()) outputs.Append(reportFile, RunReportCsv(report.Rows()));
-  outputs.Commit();
-  return report.ReportRun(outputs.Failures(), inputs.ErrorsPath);
+  const OutputFiles::Readiness ready = outputs.Prepare(OutputFiles::LockWait{
+      inputs.WaitForErrorsFile,
+      [&status] { status.Add("Waiting for another run to finish with the errors file"); },
+      [&observer] { return observer.StopRequested(); }});
+  if (ready != OutputFiles::Readiness::kReady) {
+    return StopBeforeCommit(outputs, report,
+                            ready == OutputFiles::Readiness::kBusy
+                                ? RunOutcome::StopReason::kErrorsFileInUse
+                                : RunOutcome::StopReason::kRequested);
+  }
+  for (const OutputFiles::Repair& repair : outputs.Repairs()) {
+    status.Add("Repaired: the errors file held an incomplete run, cut back to " +
+               std::to_string(repair.Size) + " bytes");
+  }
+  committed = true;
+  outputs.Apply();
+  return report.ReportRun(outputs.RemovedTemporaries(), outputs.Failures(), inputs.ErrorsPath);
+}
+
+}  // namespace
+
+RunOutcome AssembleLogs(const RunInputs& inputs, LogSearch* listed, TLogList& logFiles,
+                        StatusLines& status, RunObserver& observer) {
+  if (inputs.ProcessIndex < 0 || inputs.ProcessIndex > 3) {
+    throw std::out_of_range("List index out of bounds (" + std::to_string(inputs.ProcessIndex - 1) +
+                            ")");
+  }
+  status.Clear();
+  logFiles.Clear();
+
+  // Nothing at an output path changes before the run completes: see OutputFiles.
+  OutputFiles outputs;
+  bool committed = false;
+  try {
+    return RunInto(inputs, listed, logFiles, status, observer, outputs, committed);
+  } catch (const std::bad_alloc&) {
+    // Up to the commit, memory that cannot be had ends the run as a stop does. The commit itself
+    // takes none, so that it never stops half way: only the report after it is cut short. The
+    // lines are said without taking memory where it may be lacking.
+    RunOutcome outcome;
+    if (committed) {
+      status.Add("Out of memory after the outputs were written: these status lines are incomplete");
+      outcome.End = RunEnd::kFailed;
+      return outcome;
+    }
+    outputs.Abandon();
+    outcome.End = RunEnd::kStopped;
+    outcome.Why = RunOutcome::StopReason::kOutOfMemory;
+    try {
+      outcome.IncompleteOutputs = outputs.WrittenInPlace();
+      status.Add(StopLine(outcome.Why, outcome.IncompleteOutputs));
+    } catch (const std::bad_alloc&) {
+      status.Add(outputs.AnyWrittenInPlace()
+                     ? "Stopped: out of memory, outputs written in place are incomplete"
+                     : "Stopped: out of memory, no output file was replaced");
+    }
+    return outcome;
+  }
 }
 
 }  // namespace harvane

@@ -1,22 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One assembly run: every log below the source directory into the header, soapbox and QSO files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/log_discovery.h"
+#include "engine/period.h"
 #include "engine/run_report.h"
-#include "platform/datetime.h"
 
 namespace harvane {
+
+// The header summary's columns, in record order.
+inline constexpr std::size_t kHeaderColumnCount = 5;
+using HeaderColumnNames = std::array<std::string, kHeaderColumnCount>;
 
 // Everything one run takes from the window; texts as the controls hold them, untrimmed.
 struct RunInputs {
   std::string SourceDir;
   std::string Extension = "log";
-  std::string HeaderColumns[5];
+  HeaderColumnNames HeaderColumns;
   std::string SeparatorName = "Comma";
   std::string HeaderOutFile;
   std::string SoapboxOutFile;
@@ -27,12 +33,14 @@ struct RunInputs {
   bool IncludeMode = false;
   bool SeparateFiles = true;
   bool ConvertKHz = true;
-  TDateTime Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End;
+  PeriodLimits Periods = {};
   // Minutes after each period's end that still count in it; 0 when no overrun is allowed.
   int OverrunMinutes = 0;
   std::string ErrorsPath;
   // The run report's CSV file, replaced with the other outputs; blank for none.
   std::string ReportPath;
+  // While another run appends to the errors file: true waits for it, false stops the run.
+  bool WaitForErrorsFile = true;
 };
 
 // Status lines kept in memory.

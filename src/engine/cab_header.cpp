@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/cab_header.h"
 
 #include "engine/strfcns.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header extractor: one summary record per call sign with the chosen header columns.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/cab_qso.h"
 
 #include <climits>
@@ -133,27 +134,17 @@ void TCabQso::SetLogName(std::string_view path) {
   logName_ = Shown(path);
 }
 
-void TCabQso::SetPeriod(int index, TDateTime start, TDateTime end) {
-  periods_[index] = Window{start, end};
+void TCabQso::SetPeriods(const PeriodLimits& periods) {
+  periods_ = periods;
   UpdateLimits();
 }
 
 void TCabQso::UpdateLimits() {
   // Whole milliseconds, so that an overrun added to an end cannot round a QSO away.
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < kPeriodCount; ++i) {
     startMs_[i] = ToMilliseconds(periods_[i].Start);
     endMs_[i] = ToMilliseconds(periods_[i].End) + overrunMs_;
   }
-}
-
-void TCabQso::SetPeriod1(TDateTime start, TDateTime end) {
-  SetPeriod(0, start, end);
-}
-void TCabQso::SetPeriod2(TDateTime start, TDateTime end) {
-  SetPeriod(1, start, end);
-}
-void TCabQso::SetPeriod3(TDateTime start, TDateTime end) {
-  SetPeriod(2, start, end);
 }
 
 void TCabQso::SetOverrunMinutes(int minutes) {

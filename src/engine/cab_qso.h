@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO extractor: places each QSO line in its period and writes it reduced, or records it as an
 // error.
 #pragma once
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "engine/output_files.h"
+#include "engine/period.h"
 #include "engine/strfcns.h"
 #include "engine/text_scan.h"
 #include "platform/datetime.h"
@@ -44,9 +46,8 @@ class TCabQso {
   void SetErrorsPath(const std::string& path);
   // The log named in error records, shown as in status lines.
   void SetLogName(std::string_view path);
-  void SetPeriod1(TDateTime start, TDateTime end);
-  void SetPeriod2(TDateTime start, TDateTime end);
-  void SetPeriod3(TDateTime start, TDateTime end);
+  // The windows in which QSOs count: periods 1, 2 and 3.
+  void SetPeriods(const PeriodLimits& periods);
   // QSOs up to this many minutes after a period's end still count in it.
   void SetOverrunMinutes(int minutes);
 
@@ -62,11 +63,6 @@ class TCabQso {
   int Band() const { return band_; }
 
  private:
-  struct Window {
-    TDateTime Start;
-    TDateTime End;
-  };
-  void SetPeriod(int index, TDateTime start, TDateTime end);
   void UpdateLimits();
   std::string_view Field(std::size_t index) const {
     return {fieldText_ + fields_.Start(index), fields_.End(index) - fields_.Start(index)};
@@ -92,10 +88,10 @@ class TCabQso {
   bool separateFiles_;
   bool convertKHz_;
   int band_ = 0;
-  Window periods_[3];
+  PeriodLimits periods_ = {};
   std::int64_t overrunMs_ = 0;
-  std::int64_t startMs_[3] = {};
-  std::int64_t endMs_[3] = {};
+  std::int64_t startMs_[kPeriodCount] = {};
+  std::int64_t endMs_[kPeriodCount] = {};
   // The first eleven fields of the stored line, found by SetLine: cut at every ':' and ' '.
   QsoFields fields_;
   static constexpr std::size_t kFieldCount = QsoFields::kMax;

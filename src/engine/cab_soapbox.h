@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soapbox extractor: each log's comments as one block under its call sign.
 #pragma once
 

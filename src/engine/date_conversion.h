@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date and time texts into timestamps, independent of the user's regional settings.
 #pragma once
 

@@ -1,104 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/log_discovery.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <ctime>
-#include <functional>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
+#include "platform/clock.h"
+#include "platform/fault_point.h"
+#include "platform/file.h"
 #include "platform/files.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace harvane {
 namespace {
 
-// An owned file descriptor.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { Reset(); }
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-// O_NONBLOCK: a file that became a FIFO since it was looked at must not stall the search.
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-#ifdef O_PATH
-// Passing through a directory needs only the right to search it, as for a whole path.
-constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kPassFlags = kFolderFlags;
-#endif
+constexpr OpenMode kFolderMode{.Read = true, .FollowLinks = false, .Folder = true};
 
 // Folders held open along the current branch of the search; those above are closed and reopened
 // on the way back, so that the depth of a tree never runs the process out of descriptors.
 constexpr std::size_t kOpenFolderLimit = 64;
 
-// A path in a form the system takes whatever its length: the rest, shorter than PATH_MAX,
-// relative to Dir, a directory opened on the way (or the working directory).
-struct ShortPath {
-  UniqueFd Owned;
-  int Dir = AT_FDCWD;
-  std::string Rest;
-};
-
-bool Shorten(std::string_view path, ShortPath& out) {
-  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-  bool cut = false;
-  while (path.size() >= PATH_MAX) {
-    const std::size_t slash = path.rfind('/', PATH_MAX - 2);
-    if (slash == std::string_view::npos) return false;
-    const std::string head(path.substr(0, slash + 1));
-    UniqueFd next(::openat(out.Dir, head.c_str(), kPassFlags));
-    if (!next.Valid()) return false;
-    out.Owned = std::move(next);
-    out.Dir = out.Owned.Get();
-    path.remove_prefix(slash + 1);
-    cut = true;
-  }
-  out.Rest.assign(path.empty() && cut ? std::string_view(".") : path);
-  return true;
-}
-
-UniqueFd OpenFolder(std::string_view path) {
-  ShortPath at;
-  if (!Shorten(path, at)) return UniqueFd();
-  return UniqueFd(::openat(at.Dir, at.Rest.c_str(), kFolderFlags));
-}
-
-bool SameFolder(const UniqueFd& fd, const FileIdentity& identity) {
-  struct stat st {};
-  return fd.Valid() && ::fstat(fd.Get(), &st) == 0 && st.st_dev == identity.Device &&
-         st.st_ino == identity.Inode;
+bool SameFolder(const File& folder, const FileIdentity& identity) {
+  const std::optional<FileStatus> status = folder.Status();
+  return status && status->Identity == identity;
 }
 
 // A directory path as walked, shown without the "/" that ends it.
@@ -107,13 +34,6 @@ std::string FolderName(std::string path) {
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
-
-struct IdentityHash {
-  std::size_t operator()(const FileIdentity& id) const {
-    const std::size_t h = std::hash<ino_t>{}(id.Inode);
-    return h ^ (std::hash<dev_t>{}(id.Device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  }
-};
 
 // The first eight bytes of a name as a number that orders as the bytes do, so that most
 // comparisons of names in a sort need not reach the names themselves.
@@ -125,14 +45,14 @@ std::uint64_t OrderKey(std::string_view name) {
 }
 
 // The entries of a directory, "." and ".." left out: their names in one block, each ended with
-// a NUL, and for each its place there and its kind as the listing tells it (DT_UNKNOWN when it
-// does not). One block instead of a string each keeps large directories cheap to sort.
+// a NUL, and for each its place there and its type as the listing tells it. One block instead of
+// a string each keeps large directories cheap to sort.
 struct Listing {
   struct Entry {
     std::uint64_t Key = 0;  // OrderKey of the name
     std::uint32_t Offset = 0;
     std::uint32_t Length = 0;
-    unsigned char Type = DT_UNKNOWN;
+    EntryType Type = EntryType::kUnknown;
   };
   std::string Names;
   std::vector<Entry> Entries;
@@ -143,29 +63,24 @@ struct Listing {
   const char* CName(const Entry& entry) const { return Names.data() + entry.Offset; }
 };
 
-// Reads a directory's listing straight through a buffer kept from one directory to the next;
-// false when the listing failed, with what was read before the failure kept.
-bool ListEntries(const UniqueFd& folder, std::vector<char>& buffer, Listing& listing) {
-  for (;;) {
-    const ssize_t n = ::getdents64(folder.Get(), buffer.data(), buffer.size());
-    if (n == 0) return true;
-    if (n < 0) return false;
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
-      at += entry->d_reclen;
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      listing.Entries.push_back(
-          Listing::Entry{OrderKey(name), static_cast<std::uint32_t>(listing.Names.size()),
-                         static_cast<std::uint32_t>(name.size()), entry->d_type});
-      listing.Names.append(name.data(), name.size() + 1);
-    }
+// Reads a directory's listing through a buffer kept from one directory to the next; false when
+// the listing failed, with what was read before the failure kept.
+bool ListEntries(const File& folder, std::vector<char>& buffer, Listing& listing) {
+  FolderReader reader(folder, buffer);
+  std::string_view name;
+  EntryType type = EntryType::kUnknown;
+  while (reader.Next(name, type)) {
+    listing.Entries.push_back(Listing::Entry{OrderKey(name),
+                                             static_cast<std::uint32_t>(listing.Names.size()),
+                                             static_cast<std::uint32_t>(name.size()), type});
+    listing.Names.append(name.data(), name.size() + 1);
   }
+  return !reader.Failed();
 }
 
 // A directory on the current branch of the search, with the entries still to be searched below it.
 struct Folder {
-  UniqueFd Fd;  // closed while the folder lies far above the one being searched
+  File Fd;  // closed while the folder lies far above the one being searched
   FileIdentity Identity;
   std::size_t PathLength = 0;  // of its path as walked, a leading part of the searched one's
   Listing Below;
@@ -190,7 +105,7 @@ class Search {
   }
 
   void Run(const std::string& directory) {
-    UniqueFd root = OpenFolder(directory.empty() ? std::string_view(".") : directory);
+    File root = OpenFolder(directory.empty() ? std::string_view(".") : directory);
     if (!root.Valid()) {
       Note(SearchNote::Kind::kCouldNotSearch, FolderName(directory));
       return;
@@ -205,7 +120,7 @@ class Search {
       }
       const Listing::Entry& entry = top.Below.Entries[top.Next++];
       // `top` is not used past this point: entering a folder may move the stack.
-      Descend(top.Fd.Get(), std::string(top.Below.Name(entry)), entry.Type);
+      Descend(top.Fd, std::string(top.Below.Name(entry)), entry.Type);
     }
   }
 
@@ -257,13 +172,13 @@ class Search {
 
   // Lists the directory whose path path_ holds (ending with "/") and takes its logs; true when
   // directories may lie below it, and it is on the stack.
-  bool Enter(UniqueFd fd) {
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
+  bool Enter(File fd) {
+    const std::optional<FileStatus> status = fd.Status();
+    if (!status) {
       Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
       return false;
     }
-    const FileIdentity identity{st.st_dev, st.st_ino};
+    const FileIdentity identity = status->Identity;
     // Met again through a second mount of the same directory: its logs are listed already, and
     // searching it again could go round for ever.
     if (!searched_.insert(identity).second) return false;
@@ -279,47 +194,57 @@ class Search {
 
     std::size_t below = 0;
     for (const Listing::Entry& entry : listing.Entries) {
-      if (entry.Type != DT_DIR) {
+      if (entry.Type != EntryType::kFolder) {
         std::string upper = UpperAscii(listing.Name(entry));
         if (upper.find(pattern_) != std::string::npos)
-          Candidate(fd.Get(), listing.CName(entry), std::move(upper));
+          Candidate(fd, listing.CName(entry), std::move(upper));
       }
       // Plain and special files are never searched; a link or an entry of unknown kind may
       // lead to a directory.
-      if (entry.Type == DT_DIR || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
+      if (entry.Type == EntryType::kFolder || entry.Type == EntryType::kLink ||
+          entry.Type == EntryType::kUnknown)
         listing.Entries[below++] = entry;
     }
     if (below == 0) return false;
     listing.Entries.resize(below);
 
     stack_.push_back(Folder{std::move(fd), identity, path_.size(), std::move(listing), 0});
-    if (stack_.size() - firstOpen_ > kOpenFolderLimit) stack_[firstOpen_++].Fd.Reset();
+    if (stack_.size() - firstOpen_ > kOpenFolderLimit) stack_[firstOpen_++].Fd.Close();
     return true;
   }
 
-  void Candidate(int dirFd, const char* name, std::string upper) {
+  void Candidate(const File& folder, const char* name, std::string upper) {
     std::string path = path_ + name;
-    struct stat st {};
-    if (::fstatat(dirFd, name, &st, 0) != 0) {
+    SystemError error;
+    const std::optional<FileStatus> status = folder.StatusAt(name, true, &error);
+    if (!status) {
       // A file gone since the listing is nothing; a link to nothing names a log that cannot be
       // opened, as does any entry the system cannot look at.
-      struct stat own {};
-      if (errno != ENOENT ||
-          (::fstatat(dirFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)))
+      const std::optional<FileStatus> own =
+          error.What == SystemError::Kind::kNotFound ? folder.StatusAt(name, false) : std::nullopt;
+      if (error.What != SystemError::Kind::kNotFound || (own && own->Kind == FileKind::kLink))
         Note(SearchNote::Kind::kCouldNotOpen, std::move(path));
       return;
     }
     // Directories are searched, never listed; FIFOs, sockets and devices are no logs, and
     // opening one could block or have effects.
-    if (!S_ISREG(st.st_mode)) return;
-    const FileIdentity identity{st.st_dev, st.st_ino};
+    if (status->Kind != FileKind::kRegular) return;
+    const FileIdentity identity = status->Identity;
+    // A run's temporary file, named after an output that is named like a log: never a log. The
+    // run that writes it holds it locked.
+    if (IsTemporaryName(name)) {
+      File file = folder.OpenAt(name, OpenMode{.Read = true, .FollowLinks = false});
+      const bool live =
+          file.Valid() && file.TryLock(File::LockKind::kShared) == File::LockResult::kHeldElsewhere;
+      Note(live ? SearchNote::Kind::kLiveTemporary : SearchNote::Kind::kTemporaryFile,
+           std::move(path), identity);
+      return;
+    }
     if (std::find(runOutputs_.begin(), runOutputs_.end(), identity) != runOutputs_.end()) {
       Note(SearchNote::Kind::kRunOutput, std::move(path), identity);
       return;
     }
-    // The system's own answer to "may this process open it for reading" (modes, ACLs and
-    // security modules alike), for one call instead of an open and a close.
-    if (::faccessat(dirFd, name, R_OK, AT_EACCESS) != 0) {
+    if (!folder.MayReadAt(name)) {
       Note(SearchNote::Kind::kCouldNotOpen, std::move(path), identity);
       return;
     }
@@ -327,26 +252,28 @@ class Search {
   }
 
   // An entry below the directory on top that may be a directory itself.
-  void Descend(int dirFd, const std::string& entryName, unsigned char type) {
+  void Descend(const File& folder, const std::string& entryName, EntryType type) {
     const char* name = entryName.c_str();
-    struct stat st {};
-    bool link = type == DT_LNK;
-    if (type == DT_UNKNOWN) {
-      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-      link = S_ISLNK(st.st_mode);
-      if (!link && !S_ISDIR(st.st_mode)) return;
+    bool link = type == EntryType::kLink;
+    if (type == EntryType::kUnknown) {
+      const std::optional<FileStatus> own = folder.StatusAt(name, false);
+      if (!own) return;
+      link = own->Kind == FileKind::kLink;
+      if (!link && own->Kind != FileKind::kFolder) return;
     }
     if (link) {
       // Not followed: a link could lead out of the source directory, or back into it.
-      if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+      const std::optional<FileStatus> target = folder.StatusAt(name, true);
+      if (target && target->Kind == FileKind::kFolder)
         Note(SearchNote::Kind::kDirectoryLink, path_ + entryName);
       return;
     }
-    UniqueFd fd(::openat(dirFd, name, kFolderFlags | O_NOFOLLOW));
+    FaultPoint("search-descend");
+    File fd = folder.OpenAt(name, kFolderMode);
     if (!fd.Valid()) {
-      // Gone or replaced by a file since the listing: there is nothing to search.
-      if (errno != ENOENT && errno != ENOTDIR)
-        Note(SearchNote::Kind::kCouldNotSearch, path_ + entryName);
+      // Listed as a folder, but renamed, removed or closed to this user since: its logs are not
+      // read, and the run says so.
+      Note(SearchNote::Kind::kCouldNotSearch, path_ + entryName);
       return;
     }
     const std::size_t length = path_.size();
@@ -358,7 +285,7 @@ class Search {
 
   // Done with the folder on top: back to the one above it, reopened if it was closed.
   void Leave() {
-    UniqueFd child = std::move(stack_.back().Fd);
+    File child = std::move(stack_.back().Fd);
     stack_.pop_back();
     firstOpen_ = std::min(firstOpen_, stack_.size());
     while (!stack_.empty()) {
@@ -373,7 +300,7 @@ class Search {
       // Moved or removed while the search was below it: what is left of it cannot be reached.
       if (folder.Next < folder.Below.Entries.size())
         Note(SearchNote::Kind::kCouldNotSearch, FolderName(path_));
-      child.Reset();
+      child.Close();
       stack_.pop_back();
       firstOpen_ = std::min(firstOpen_, stack_.size());
     }
@@ -381,14 +308,14 @@ class Search {
 
   // The parent of the folder just searched, through its "..", or else by its path; only when it
   // is still the same directory.
-  UniqueFd Reopen(const Folder& folder, const UniqueFd& child) const {
+  File Reopen(const Folder& folder, const File& child) const {
     if (child.Valid()) {
-      UniqueFd up(::openat(child.Get(), "..", kFolderFlags));
+      File up = child.OpenParent();
       if (SameFolder(up, folder.Identity)) return up;
     }
-    UniqueFd again = OpenFolder(path_.empty() ? std::string_view(".") : path_);
+    File again = OpenFolder(path_.empty() ? std::string_view(".") : path_);
     if (SameFolder(again, folder.Identity)) return again;
-    return UniqueFd();
+    return File();
   }
 
   std::string_view pattern_;
@@ -397,7 +324,7 @@ class Search {
   std::string path_;                  // of the directory being searched, as walked, ending with "/"
   std::vector<LogEntry> found_;       // in the order found, equal names included
   std::vector<PendingNote> pending_;  // the other notes, in the order found
-  std::unordered_set<FileIdentity, IdentityHash> searched_;
+  std::unordered_set<FileIdentity, FileIdentityHash> searched_;
   std::vector<Folder> stack_;
   std::size_t firstOpen_ = 0;  // stack_[firstOpen_..] hold open descriptors
 };
@@ -450,6 +377,12 @@ std::string NoteLine(const SearchNote& note) {
     case SearchNote::Kind::kCouldNotOpen:
       text = "Could not open: ";
       break;
+    case SearchNote::Kind::kTemporaryFile:
+      text = "Skipped (temporary file of an interrupted run): ";
+      break;
+    case SearchNote::Kind::kLiveTemporary:
+      text = "Skipped (temporary file of a run in progress): ";
+      break;
   }
   std::string line(text);
   line += note.Path;
@@ -465,31 +398,17 @@ void FindLogs(const std::string& directory, std::string_view pattern,
   search.Finish(logFiles, notes);
 }
 
-int OpenRegularFile(std::string_view path) {
-  ShortPath at;
-  if (!Shorten(path, at)) return -1;
-  // Devices, FIFOs and sockets are never opened: opening some of them has effects or blocks.
-  struct stat st {};
-  if (::fstatat(at.Dir, at.Rest.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
-  UniqueFd fd(::openat(at.Dir, at.Rest.c_str(), kReadFlags));
-  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return fd.Release();
-}
-
 TDateTime FileDateTime(std::string_view path) {
-  const UniqueFd fd(OpenRegularFile(path));
-  if (!fd.Valid()) return TDateTime(0.0);
-  const std::optional<std::time_t> written = RegularFileWriteTime(fd.Get());
-  if (!written) return TDateTime(0.0);
-
-  std::tm local{};
-  if (::localtime_r(&*written, &local) == nullptr) return TDateTime(0.0);
-  const long long year = static_cast<long long>(local.tm_year) + 1900;
-  if (year < 1980) return EncodeDate(1980, 1, 1);
-  if (year > 2107) return EncodeDate(2107, 12, 31) + EncodeTime(23, 59, 58, 0);
-  const int seconds = std::min(local.tm_sec, 59) / 2 * 2;
-  return EncodeDate(static_cast<int>(year), local.tm_mon + 1, local.tm_mday) +
-         EncodeTime(local.tm_hour, local.tm_min, seconds, 0);
+  const File file = OpenRegularFile(path);
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular) return TDateTime(0.0);
+  const std::optional<LocalTime> local = LocalTimeOf(status->WriteTime);
+  if (!local) return TDateTime(0.0);
+  if (local->Year < 1980) return EncodeDate(1980, 1, 1);
+  if (local->Year > 2107) return EncodeDate(2107, 12, 31) + EncodeTime(23, 59, 58, 0);
+  const int seconds = std::min(local->Second, 59) / 2 * 2;
+  return EncodeDate(static_cast<int>(local->Year), local->Month, local->Day) +
+         EncodeTime(local->Hour, local->Minute, seconds, 0);
 }
 
 }  // namespace harvane

@@ -1,7 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the logs below the source directory.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -9,15 +8,9 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/file_identity.h"
 
 namespace harvane {
-
-// Which file a path names: two paths name the same file when device and inode agree.
-struct FileIdentity {
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 // One log found: its upper-cased name, shown and sorted on, the path it is opened by (the
 // directory as walked followed by the name as found) and the file it named when it was listed.
@@ -35,6 +28,8 @@ struct SearchNote {
     kDirectoryLink,   // "Skipped (directory link): "
     kCouldNotSearch,  // "Could not search: "
     kCouldNotOpen,    // "Could not open: "
+    kTemporaryFile,   // "Skipped (temporary file of an interrupted run): "
+    kLiveTemporary,   // "Skipped (temporary file of a run in progress): "
   };
   Kind What = Kind::kSameName;
   std::string Path;
@@ -76,17 +71,14 @@ std::string LogNamePattern(std::string_view extension);
 // can be opened for reading. A directory's own files come before the directories below it, depth
 // first, entries in byte order of their names; of equal upper-cased names the first found stays.
 // Links to directories are not followed. What is met and not listed is noted in the order found:
-// a later log of a listed name, a candidate that is one of runOutputs, a directory link, a
-// directory that cannot be listed (the given one included) and a log that cannot be opened.
+// a later log of a listed name, a candidate that is one of runOutputs, a temporary file of this
+// program's (see platform/temp_file.h), a directory link, a directory that cannot be listed or
+// entered (the given one included) and a log that cannot be opened.
 // FIFOs, sockets and devices are passed over without a note and never opened. Paths of any length
 // are searched; directory notes carry no trailing "/".
 void FindLogs(const std::string& directory, std::string_view pattern,
               const std::vector<FileIdentity>& runOutputs, TLogList& logFiles,
               std::vector<SearchNote>& notes);
-
-// Opens a regular file (or a link to one) for reading, whatever the length of its path; -1 for
-// anything else, without opening a FIFO or device. The caller closes the descriptor.
-int OpenRegularFile(std::string_view path);
 
 // Last-write date and time of a readable regular file in local time with even seconds, held within
 // 1980-01-01 .. 2107-12-31 23:59:58; 0 when the file cannot be opened or is not a regular file.

@@ -1,16 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/log_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
-#include "engine/log_discovery.h"
 #include "engine/strfcns.h"
 #include "engine/text_scan.h"
+#include "platform/fault_point.h"
+#include "platform/files.h"
 
 namespace harvane {
 namespace {
@@ -28,45 +27,38 @@ LogReader::~LogReader() {
 
 bool LogReader::Open(const std::string& path) {
   Close();
+  FaultPoint("log-open");
   // Never a FIFO or device put in place of a log, and at any depth the search can reach.
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  File file = OpenRegularFile(path);
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular) return false;
+  file_ = std::move(file);
   ended_ = false;
   pos_ = end_ = 0;
   // Read the log as it stands when opened: a log that is also an output of this run (the errors
   // file kept in the source directory, say) would otherwise feed on its own records forever.
-  remaining_ = static_cast<std::uint64_t>(st.st_size);
+  remaining_ = status->Size;
   return true;
 }
 
 void LogReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   ended_ = true;
 }
 
 bool LogReader::Refill() {
-  if (ended_ || fd_ < 0) return false;
-  for (;;) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining_));
-    const ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ended_ = true;
-      return false;
-    }
-    remaining_ -= static_cast<std::uint64_t>(n);
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    return true;
+  if (ended_ || !file_.Valid()) return false;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining_));
+  const std::int64_t n = want == 0 ? 0 : file_.Read(buffer_.data(), want);
+  if (n <= 0) {
+    ended_ = true;
+    return false;
   }
+  remaining_ -= static_cast<std::uint64_t>(n);
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(n);
+  return true;
 }
 
 bool LogReader::NextPiece(std::string& piece) {

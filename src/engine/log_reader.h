@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a log as text in pieces of at most 148 characters.
 #pragma once
 
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace harvane {
 
@@ -31,7 +34,7 @@ class LogReader {
   bool Refill();
   bool SpillPiece(std::string_view& piece);
 
-  int fd_ = -1;
+  File file_;
   bool ended_ = false;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;

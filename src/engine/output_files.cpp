@@ -1,17 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/output_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "engine/append_journal.h"
+#include "platform/fault_point.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace harvane {
@@ -22,38 +24,21 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 // room.
 constexpr std::size_t kBufferSlack = OutputFiles::kRoomSize;
 constexpr std::size_t kCopyChunk = 256 * 1024;
-constexpr std::string_view kTempMark = ".harvane-tmp-";
-constexpr std::size_t kTempSuffixLength = 6;
-constexpr std::size_t kNameMax = 255;
-constexpr int kTempAttempts = 100;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+// How often a commit that waits for another run's lock tries again.
+constexpr auto kLockPoll = std::chrono::milliseconds(50);
+// Times a commit takes the lock of an appended file again because the path named another file
+// once it was taken (the file was moved away and a new one made meanwhile).
+constexpr int kLockAttempts = 8;
 
 // The directory entry a path names: its directory and its last name. Two paths that name the same
 // entry are one output file, whether or not the file exists yet.
 struct EntryKey {
   bool Valid = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  FileIdentity Folder;
   std::string Name;
   std::string Directory;
   bool operator==(const EntryKey& other) const {
-    return Valid && other.Valid && Device == other.Device && Inode == other.Inode &&
-           Name == other.Name;
+    return Valid && other.Valid && Folder == other.Folder && Name == other.Name;
   }
 };
 
@@ -63,95 +48,15 @@ EntryKey KeyOf(const std::string& path) {
   key.Directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   key.Name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (key.Name.empty() || key.Name == "." || key.Name == "..") return key;
-  struct stat st {};
-  if (::stat(key.Directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return key;
+  const std::optional<FileStatus> folder = StatusOf(key.Directory, true);
+  if (!folder || folder->Kind != FileKind::kFolder) return key;
   key.Valid = true;
-  key.Device = st.st_dev;
-  key.Inode = st.st_ino;
+  key.Folder = folder->Identity;
   return key;
 }
 
-std::string JoinName(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (!path.ends_with('/')) path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-// A new file beside the entry, named after it so that one left by a killed run tells what it is.
-int MakeNamedTemp(const EntryKey& key, int access, std::minstd_rand& random,
-                  std::string& tempPath) {
-  static constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t room = kNameMax - 1 - kTempMark.size() - kTempSuffixLength;
-  const std::string_view base = std::string_view(key.Name).substr(0, room);
-  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string name = ".";
-    name.append(base).append(kTempMark);
-    for (std::size_t i = 0; i < kTempSuffixLength; ++i)
-      name.push_back(kLetters[random() % kLetters.size()]);
-    tempPath = JoinName(key.Directory, name);
-    const int fd = ::open(tempPath.c_str(),
-                          access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST && errno != EINTR) break;
-  }
-  tempPath.clear();
-  return -1;
-}
-
-// A file without a name, for records that are added to another file at the end: nothing is left
-// of it however the process ends. Beside the entry when the file system allows, else in the
-// system's temporary directory.
-int MakeUnnamedTemp(const EntryKey& key, std::minstd_rand& random) {
-  if (key.Valid) {
-    const int fd = ::open(key.Directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-  }
-  std::error_code error;
-  const std::string tempDir = std::filesystem::temp_directory_path(error).string();
-  if (!error && !tempDir.empty()) {
-    const int fd = ::open(tempDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-  }
-  // File systems without unnamed files: a named one, unlinked at once.
-  for (const std::string& directory : {key.Valid ? key.Directory : std::string(), tempDir}) {
-    if (directory.empty()) continue;
-    EntryKey beside = key;
-    beside.Directory = directory;
-    if (beside.Name.empty()) beside.Name = "records";
-    std::string path;
-    const int fd = MakeNamedTemp(beside, O_RDWR, random, path);
-    if (fd < 0) continue;
-    ::unlink(path.c_str());
-    return fd;
-  }
-  return -1;
-}
-
-// Adds the whole contents of an open file behind the file at path. A file left part way is cut
-// back to its former size, so that a failed append adds nothing.
-bool AppendContents(int source, const std::string& path) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) return false;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = ::lseek(source, 0, SEEK_SET) == 0;
-  std::string chunk(kCopyChunk, '\0');
-  while (ok) {
-    const ssize_t n = ::read(source, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = WriteAll(fd, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-  }
-  // A failed append leaves the file as it was before the run, as far as the system allows.
-  if (!ok && regular && ::ftruncate(fd, st.st_size) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
+bool IsFileOrLink(const std::optional<FileStatus>& status) {
+  return status && (status->Kind == FileKind::kRegular || status->Kind == FileKind::kLink);
 }
 
 // Puts the file at temp in the place of the regular file or link at target and removes what was
@@ -159,22 +64,60 @@ bool AppendContents(int source, const std::string& path) {
 // write the new file's data out before it returns, which costs more than the rest of the commit;
 // an exchange does not. False, with nothing changed, where the exchange cannot be made.
 bool SwapIn(const std::string& temp, const std::string& target) {
-#ifdef RENAME_EXCHANGE
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-    return false;
-  }
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-    return false;
-  }
-  if (::unlink(temp.c_str()) == 0) return true;
+  if (!IsFileOrLink(StatusOf(target, false))) return false;
+  if (!ExchangeFiles(temp, target)) return false;
+  if (RemoveFile(temp)) return true;
   // What came out cannot be removed (it was replaced by a directory meanwhile, say): it goes back.
-  return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0;
-#else
-  (void)temp;
-  (void)target;
-  return false;
-#endif
+  return !ExchangeFiles(temp, target);
+}
+
+// Takes the exclusive lock of file, waiting as told.
+OutputFiles::Readiness Lock(File& file, const OutputFiles::LockWait& wait, bool& waiting) {
+  using Readiness = OutputFiles::Readiness;
+  if (file.TryLock(File::LockKind::kExclusive) != File::LockResult::kHeldElsewhere) {
+    return Readiness::kReady;
+  }
+  if (!wait.Wait) return Readiness::kBusy;
+  if (!waiting) {
+    waiting = true;
+    if (wait.Waiting) wait.Waiting();
+  }
+  for (;;) {
+    if (wait.StopRequested && wait.StopRequested()) return Readiness::kStopped;
+    std::this_thread::sleep_for(kLockPoll);
+    if (file.TryLock(File::LockKind::kExclusive) != File::LockResult::kHeldElsewhere) {
+      return Readiness::kReady;
+    }
+  }
+}
+
+// Opens the appended file at path and takes its lock, so that the path still names the locked
+// file; a device or FIFO is opened without a lock. Nothing when the file cannot be opened (or,
+// without create, does not exist).
+OutputFiles::Readiness OpenLocked(const std::string& path, bool create,
+                                  const OutputFiles::LockWait& wait, bool& waiting, File& out) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    File file = OpenFile(path, OpenMode{.Write = true, .Append = true, .Create = create});
+    const std::optional<FileStatus> status = file.Status();
+    if (!status) return OutputFiles::Readiness::kReady;
+    if (status->Kind != FileKind::kRegular) {
+      out = std::move(file);
+      return OutputFiles::Readiness::kReady;
+    }
+    const OutputFiles::Readiness locked = Lock(file, wait, waiting);
+    if (locked != OutputFiles::Readiness::kReady) return locked;
+    const std::optional<FileStatus> named = StatusOf(path, true);
+    if (named && named->Identity == status->Identity) {
+      out = std::move(file);
+      return OutputFiles::Readiness::kReady;
+    }
+  }
+  return OutputFiles::Readiness::kReady;
+}
+
+bool IsRegular(const File& file) {
+  const std::optional<FileStatus> status = file.Status();
+  return status && status->Kind == FileKind::kRegular;
 }
 
 }  // namespace
@@ -184,32 +127,37 @@ struct OutputFiles::Stream {
   Mode Disposition = Mode::kReplace;
   std::string Target;
   EntryKey Entry;
-  // True when the records go to a temporary file that Commit carries over to Target.
+  // True when the records go to a temporary file that the commit carries over to Target.
   bool Staged = false;
   // The named temporary file of a staged replaced output.
   std::string TempPath;
-  int Fd = -1;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  File Fd;
+  FileIdentity Opened;
   bool Failed = false;
   // The system's error number of the first failure, 0 when it gave none.
   int Error = 0;
+  // Written straight to Target, and Target changed: emptied, made or written to.
+  bool ChangedInPlace = false;
   // Records not yet written: the first Used bytes of Buffer.
   std::unique_ptr<char[]> Buffer;
   std::size_t Used = 0;
+  // A staged appended output: Target as opened and locked for the commit, and its journal.
+  File AppendTarget;
+  std::unique_ptr<AppendJournal> Journal;
 
-  // Called right after the failing call, while errno tells why.
-  void Fail() {
-    if (!Failed) Error = errno;
+  // Called right after the failing call, while the system still tells why.
+  void Fail() { Fail(LastSystemError().Code); }
+  void Fail(int error) {
+    if (!Failed) Error = error;
     Failed = true;
   }
 
   void Write(std::string_view record) {
-    if (Fd < 0) return;
+    if (!Fd.Valid()) return;
     if (record.size() > kFlushThreshold + kBufferSlack - Used) {
       Flush();
       if (record.size() > kFlushThreshold) {
-        if (!WriteAll(Fd, record)) Fail();
+        WriteOut(record);
         return;
       }
     }
@@ -229,41 +177,55 @@ struct OutputFiles::Stream {
   }
 
   void Flush() {
-    if (Fd < 0 || Used == 0) return;
-    if (!WriteAll(Fd, std::string_view(Buffer.get(), Used))) Fail();
+    if (!Fd.Valid() || Used == 0) return;
+    WriteOut(std::string_view(Buffer.get(), Used));
     Used = 0;
   }
 
+  void WriteOut(std::string_view bytes) {
+    if (!Staged) ChangedInPlace = true;
+    if (!Fd.WriteAll(bytes)) Fail();
+  }
+
   void Close() {
-    if (Fd >= 0 && ::close(Fd) != 0) Fail();
-    Fd = -1;
+    if (!Fd.Close()) Fail();
   }
 
   void Discard() {
     Used = 0;
-    if (Fd >= 0) ::close(Fd);
-    Fd = -1;
-    if (!TempPath.empty()) ::unlink(TempPath.c_str());
+    Fd.Close();
+    AppendTarget.Close();
+    if (!TempPath.empty()) RemoveFile(TempPath);
     TempPath.clear();
   }
 
-  void Finish() {
-    Flush();
-    if (!Staged) {
-      Close();
-      return;
+  void FinishReplaced() {
+    if (Staged) {
+      FaultPoint("commit-replace");
+      if (!Failed && !SwapIn(TempPath, Target) && !RenameFile(TempPath, Target)) Fail();
+      if (Failed) RemoveFile(TempPath);
+      TempPath.clear();
     }
-    if (Disposition == Mode::kAppend) {
-      if (!Failed && !AppendContents(Fd, Target)) Fail();
-      Close();
-      return;
+    // Closed only now: the temporary file stays locked until it has its place.
+    Close();
+  }
+
+  void FinishAppended(std::vector<char>& buffer) {
+    if (Staged) {
+      if (!Failed) {
+        const bool journaled = Journal && Journal->Begin();
+        FaultPoint("journal-written");
+        bool appended = AppendContents(AppendTarget, Fd, buffer);
+        FaultPoint("appended");
+        // One sync for the whole run's records, before the journal that guards them goes.
+        if (appended && journaled && !AppendTarget.Sync()) appended = false;
+        FaultPoint("synced");
+        if (journaled) Journal->End();
+        if (!appended) Fail();
+      }
+      if (!AppendTarget.Close()) Fail();
     }
     Close();
-    if (!Failed && !SwapIn(TempPath, Target) && ::rename(TempPath.c_str(), Target.c_str()) != 0) {
-      Fail();
-    }
-    if (Failed) ::unlink(TempPath.c_str());
-    TempPath.clear();
   }
 };
 
@@ -275,12 +237,18 @@ struct OutputFiles::Output {
   bool ClearFailed = false;
   int ClearError = 0;
   Stream* Target = nullptr;
+  // For a replaced output without records: its entry, found by Prepare.
+  EntryKey Entry;
 };
 
-OutputFiles::OutputFiles() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  random_.seed(static_cast<std::minstd_rand::result_type>(now ^ (::getpid() << 16)));
-}
+// A temporary file of a killed run, locked by this one until the commit removes it.
+struct OutputFiles::Leftover {
+  std::string Path;
+  File Locked;
+  bool Removed = false;
+};
+
+OutputFiles::OutputFiles() = default;
 
 OutputFiles::~OutputFiles() {
   Abandon();
@@ -312,8 +280,7 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
     return streams_.back().get();
   };
   if (!CanNameFile(path)) {
-    errno = EINVAL;
-    stream->Fail();
+    stream->Fail(static_cast<int>(std::errc::invalid_argument));
     return keep(std::move(stream));
   }
   stream->Entry = KeyOf(path);
@@ -323,61 +290,65 @@ OutputFiles::Stream* OutputFiles::OpenStream(const std::string& path, Mode mode)
     }
   }
 
-  struct stat st {};
-  const bool found = ::lstat(path.c_str(), &st) == 0;
-  const bool regular = found && S_ISREG(st.st_mode);
-  const bool link = found && S_ISLNK(st.st_mode);
-  const bool file = !found ? errno == ENOENT : regular || link;
+  SystemError error;
+  const std::optional<FileStatus> status = StatusOf(path, false, &error);
+  const bool regular = status && status->Kind == FileKind::kRegular;
+  const bool link = status && status->Kind == FileKind::kLink;
+  // An appended output is written through a link in any case, at the commit.
+  const bool through = link && mode == Mode::kReplace && IsWrittenThroughLink(path);
+  const bool file =
+      !status ? error.What == SystemError::Kind::kNotFound : regular || (link && !through);
   if (file && stream->Entry.Valid) {
-    const int fd = mode == Mode::kReplace
-                       ? MakeNamedTemp(stream->Entry, O_WRONLY, random_, stream->TempPath)
-                       : MakeUnnamedTemp(stream->Entry, random_);
-    if (fd >= 0) {
-      stream->Fd = fd;
+    File fd =
+        mode == Mode::kReplace
+            ? CreateTemporaryFile(stream->Entry.Directory, stream->Entry.Name, stream->TempPath)
+            : CreateUnnamedFile(stream->Entry.Directory, stream->Entry.Name);
+    if (fd.Valid()) {
+      stream->Fd = std::move(fd);
       stream->Staged = true;
       return keep(std::move(stream));
     }
   }
 
   // Straight to the path. A replaced file gives way first; one that cannot be removed is emptied,
-  // so that old records never stand beside new ones. A link is never written through.
-  int truncate = 0;
-  if (mode == Mode::kReplace && (regular || link) && ::unlink(path.c_str()) != 0) {
+  // so that old records never stand beside new ones. A link is written through only as above.
+  bool truncate = false;
+  if (mode == Mode::kReplace && (regular || (link && !through)) && !RemoveFile(path)) {
     if (!regular) {
       stream->Fail();
       return keep(std::move(stream));
     }
-    truncate = O_TRUNC;
+    truncate = true;
   }
-  // Non-blocking open, so that a FIFO without a reader fails instead of hanging the run.
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
-                            (truncate ? O_TRUNC | O_NOFOLLOW : 0),
-                        0666);
-  struct stat opened {};
-  if (fd < 0 || ::fstat(fd, &opened) != 0) {
-    if (fd >= 0) ::close(fd);
+  // Standard output named as /dev/stdout is written where the process writes it, not reopened.
+  File fd = through ? DuplicateOwnFile(path) : File();
+  if (!fd.Valid()) {
+    fd = OpenFile(path, OpenMode{.Write = true,
+                                 .Append = true,
+                                 .Create = true,
+                                 .Truncate = truncate,
+                                 .FollowLinks = !truncate});
+  }
+  const std::optional<FileStatus> opened = fd.Status();
+  if (!opened) {
     stream->Fail();
     return keep(std::move(stream));
   }
   for (const auto& existing : streams_) {
-    if (!existing->Staged && existing->Fd >= 0 && existing->Device == opened.st_dev &&
-        existing->Inode == opened.st_ino) {
-      ::close(fd);
+    if (!existing->Staged && existing->Fd.Valid() && existing->Opened == opened->Identity) {
       return existing.get();
     }
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  stream->Fd = fd;
-  stream->Device = opened.st_dev;
-  stream->Inode = opened.st_ino;
+  stream->Fd = std::move(fd);
+  stream->Opened = opened->Identity;
+  // A replaced regular file opened here was made or emptied; others change when written to.
+  stream->ChangedInPlace = mode == Mode::kReplace && !through && opened->Kind == FileKind::kRegular;
   return keep(std::move(stream));
 }
 
 void OutputFiles::Append(OutputId id, std::string_view record) {
   Output& output = outputs_[id];
-  if (!output.Enabled || finished_) return;
+  if (!output.Enabled || prepared_ || finished_) return;
   if (!output.Tried) {
     output.Tried = true;
     output.Target = OpenStream(output.Path, output.Disposition);
@@ -387,12 +358,12 @@ void OutputFiles::Append(OutputId id, std::string_view record) {
 
 char* OutputFiles::Room(OutputId id) {
   Output& output = outputs_[id];
-  if (!output.Enabled || finished_) return nullptr;
+  if (!output.Enabled || prepared_ || finished_) return nullptr;
   if (!output.Tried) {
     output.Tried = true;
     output.Target = OpenStream(output.Path, output.Disposition);
   }
-  if (output.Target->Fd < 0) return nullptr;
+  if (!output.Target->Fd.Valid()) return nullptr;
   return output.Target->Room();
 }
 
@@ -400,31 +371,140 @@ void OutputFiles::Keep(OutputId id, std::size_t size) {
   outputs_[id].Target->Keep(size);
 }
 
-void OutputFiles::ClearUnwritten(Output& output) {
-  if (!CanNameFile(output.Path)) return;
-  const EntryKey key = KeyOf(output.Path);
-  for (const auto& stream : streams_) {
-    if (stream->Entry == key) return;
+OutputFiles::Readiness OutputFiles::LockAppended(Stream& stream, const LockWait& wait) {
+  const Readiness locked = OpenLocked(stream.Target, true, wait, waiting_, stream.AppendTarget);
+  if (locked != Readiness::kReady) return locked;
+  if (!stream.AppendTarget.Valid()) {
+    stream.Fail();
+    return locked;
   }
-  struct stat st {};
-  if (::lstat(output.Path.c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
-  if (::unlink(output.Path.c_str()) == 0) return;
-  const int fd = S_ISREG(st.st_mode)
-                     ? ::open(output.Path.c_str(),
-                              O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)
-                     : -1;
-  if (fd < 0) {
-    output.ClearFailed = true;
-    output.ClearError = errno;
-    return;
+  if (!IsRegular(stream.AppendTarget)) return locked;
+  stream.Journal = std::make_unique<AppendJournal>(stream.Target);
+  if (const std::optional<std::uint64_t> size = stream.Journal->Repair(stream.AppendTarget)) {
+    repairs_.push_back(Repair{stream.Target, *size});
   }
-  ::close(fd);
+  stream.Journal->Ready(stream.AppendTarget);
+  return Readiness::kReady;
 }
 
-void OutputFiles::Commit() {
+void OutputFiles::RepairUnwritten(const std::string& path) {
+  // The run adds nothing here, so the file is not made and no other run is waited for: a journal
+  // beside it matters only when no live run holds the file, so it was left by a killed one.
+  AppendJournal journal(path);
+  if (!journal.Left()) return;
+  File file = OpenFile(path, OpenMode{.Write = true, .Append = true});
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular ||
+      file.TryLock(File::LockKind::kExclusive) == File::LockResult::kHeldElsewhere) {
+    return;
+  }
+  const std::optional<FileStatus> named = StatusOf(path, true);
+  if (!named || named->Identity != status->Identity) return;
+  if (const std::optional<std::uint64_t> size = journal.Repair(file)) {
+    repairs_.push_back(Repair{path, *size});
+  }
+}
+
+void OutputFiles::FindLeftovers() {
+  std::vector<EntryKey> searched;
+  std::vector<char> buffer(16 * 1024);
+  for (const Output& output : outputs_) {
+    if (!output.Enabled || output.Disposition != Mode::kReplace || !CanNameFile(output.Path)) {
+      continue;
+    }
+    const EntryKey key = output.Tried ? output.Target->Entry : output.Entry;
+    if (!key.Valid || std::find(searched.begin(), searched.end(), key) != searched.end()) continue;
+    searched.push_back(key);
+    const File folder = OpenFolder(key.Directory);
+    if (!folder.Valid()) continue;
+    const std::string prefix = TemporaryPrefix(key.Name);
+    FolderReader reader(folder, buffer);
+    std::string_view name;
+    EntryType type = EntryType::kUnknown;
+    std::vector<std::string> names;
+    while (reader.Next(name, type)) {
+      if ((type == EntryType::kRegular || type == EntryType::kUnknown) &&
+          name.starts_with(prefix) && IsTemporaryName(name)) {
+        names.emplace_back(name);
+      }
+    }
+    for (const std::string& found : names) {
+      // A live run holds its temporary files locked; this run's own are locked too.
+      File file = folder.OpenAt(found.c_str(), OpenMode{.Read = true, .FollowLinks = false});
+      const std::optional<FileStatus> opened = file.Status();
+      if (!opened || opened->Kind != FileKind::kRegular ||
+          file.TryLock(File::LockKind::kExclusive) != File::LockResult::kTaken) {
+        continue;
+      }
+      const std::optional<FileStatus> named = folder.StatusAt(found.c_str(), false);
+      if (!named || named->Identity != opened->Identity) continue;
+      std::string path = key.Directory;
+      if (!path.ends_with('/')) path += '/';
+      path += found;
+      leftovers_.push_back(Leftover{std::move(path), std::move(file)});
+    }
+  }
+}
+
+OutputFiles::Readiness OutputFiles::Prepare(const LockWait& wait) {
+  if (prepared_ || finished_) return Readiness::kReady;
+  FaultPoint("commit-prepare");
+  prepared_ = true;
+  for (const auto& stream : streams_) {
+    if (stream->Disposition == Mode::kAppend && stream->Staged) copyBuffer_.resize(kCopyChunk);
+  }
+  for (const auto& stream : streams_)
+    stream->Flush();
+  for (Output& output : outputs_) {
+    if (output.Enabled && !output.Tried && output.Disposition == Mode::kReplace &&
+        CanNameFile(output.Path)) {
+      output.Entry = KeyOf(output.Path);
+    }
+  }
+  for (const auto& stream : streams_) {
+    if (stream->Disposition != Mode::kAppend || !stream->Staged || stream->Failed) continue;
+    const Readiness ready = LockAppended(*stream, wait);
+    if (ready != Readiness::kReady) return ready;
+  }
+  for (const Output& output : outputs_) {
+    if (!output.Enabled || output.Tried || output.Disposition != Mode::kAppend ||
+        !CanNameFile(output.Path)) {
+      continue;
+    }
+    RepairUnwritten(output.Path);
+  }
+  FindLeftovers();
+  return Readiness::kReady;
+}
+
+void OutputFiles::ClearUnwritten(Output& output) {
+  if (!CanNameFile(output.Path)) return;
+  for (const auto& stream : streams_) {
+    if (stream->Entry == output.Entry) return;
+  }
+  const std::optional<FileStatus> status = StatusOf(output.Path, false);
+  if (!IsFileOrLink(status)) return;
+  // A link written through is not the run's to remove.
+  if (status->Kind == FileKind::kLink && IsWrittenThroughLink(output.Path)) return;
+  if (RemoveFile(output.Path)) return;
+  const File emptied =
+      status->Kind == FileKind::kRegular
+          ? OpenFile(output.Path, OpenMode{.Write = true, .Truncate = true, .FollowLinks = false})
+          : File();
+  if (!emptied.Valid()) {
+    output.ClearFailed = true;
+    output.ClearError = LastSystemError().Code;
+  }
+}
+
+void OutputFiles::Apply() {
   if (finished_) return;
+  if (!prepared_ && Prepare(LockWait{}) != Readiness::kReady) {
+    Abandon();
+    return;
+  }
   finished_ = true;
+  FaultPoint("commit-apply");
   // A replaced output without records has no file after the run, as one with records has only
   // them. Done first, so that it can never remove a file that another output has just put there.
   for (Output& output : outputs_) {
@@ -433,10 +513,22 @@ void OutputFiles::Commit() {
     }
   }
   for (const auto& stream : streams_) {
-    if (stream->Disposition == Mode::kReplace) stream->Finish();
+    if (stream->Disposition == Mode::kReplace) stream->FinishReplaced();
+  }
+  for (Leftover& leftover : leftovers_) {
+    leftover.Removed = RemoveFile(leftover.Path);
+    leftover.Locked.Close();
   }
   for (const auto& stream : streams_) {
-    if (stream->Disposition == Mode::kAppend) stream->Finish();
+    if (stream->Disposition == Mode::kAppend) stream->FinishAppended(copyBuffer_);
+  }
+}
+
+void OutputFiles::Commit() {
+  if (Prepare(LockWait{}) == Readiness::kReady) {
+    Apply();
+  } else {
+    Abandon();
   }
 }
 
@@ -445,6 +537,18 @@ void OutputFiles::Abandon() {
   finished_ = true;
   for (const auto& stream : streams_)
     stream->Discard();
+  for (Leftover& leftover : leftovers_)
+    leftover.Locked.Close();
+}
+
+std::vector<std::string> OutputFiles::FailedPaths() const {
+  std::vector<std::string> failed;
+  for (const Output& output : outputs_) {
+    if ((output.Tried && output.Target->Failed) || output.ClearFailed) {
+      failed.push_back(output.Path);
+    }
+  }
+  return failed;
 }
 
 std::vector<OutputFiles::Failure> OutputFiles::Failures() const {
@@ -459,14 +563,30 @@ std::vector<OutputFiles::Failure> OutputFiles::Failures() const {
   return failed;
 }
 
-std::vector<std::string> OutputFiles::FailedPaths() const {
-  std::vector<std::string> failed;
+std::vector<std::string> OutputFiles::RemovedTemporaries() const {
+  std::vector<std::string> removed;
+  for (const Leftover& leftover : leftovers_) {
+    if (leftover.Removed) removed.push_back(leftover.Path);
+  }
+  return removed;
+}
+
+std::vector<std::string> OutputFiles::WrittenInPlace() const {
+  std::vector<std::string> paths;
   for (const Output& output : outputs_) {
-    if ((output.Tried && output.Target->Failed) || output.ClearFailed) {
-      failed.push_back(output.Path);
+    if (output.Tried && output.Target->ChangedInPlace &&
+        std::find(paths.begin(), paths.end(), output.Path) == paths.end()) {
+      paths.push_back(output.Path);
     }
   }
-  return failed;
+  return paths;
+}
+
+bool OutputFiles::AnyWrittenInPlace() const {
+  for (const Output& output : outputs_) {
+    if (output.Tried && output.Target->ChangedInPlace) return true;
+  }
+  return false;
 }
 
 }  // namespace harvane

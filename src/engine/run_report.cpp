@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/run_report.h"
 
 #include <cerrno>
@@ -22,6 +23,10 @@ std::string SkipReason(SearchNote::Kind kind) {
       return "an output of this run";
     case SearchNote::Kind::kDirectoryLink:
       return "directory link";
+    case SearchNote::Kind::kTemporaryFile:
+      return "temporary file of an interrupted run";
+    case SearchNote::Kind::kLiveTemporary:
+      return "temporary file of a run in progress";
     default:
       return {};
   }
@@ -298,6 +303,8 @@ void RunReport::ReportNotes() {
       case SearchNote::Kind::kSameName:
       case SearchNote::Kind::kRunOutput:
       case SearchNote::Kind::kDirectoryLink:
+      case SearchNote::Kind::kTemporaryFile:
+      case SearchNote::Kind::kLiveTemporary:
         Add(line);
         ++t.LogsSkipped;
         break;
@@ -326,10 +333,12 @@ RunOutcome RunReport::Finish() {
   return outcome_;
 }
 
-RunOutcome RunReport::ReportStop() {
-  Add("Stopped: no output file was replaced");
+RunOutcome RunReport::ReportStop(RunOutcome::StopReason why, std::vector<std::string> incomplete) {
+  Add(StopLine(why, incomplete));
   RunOutcome outcome = outcome_;
   outcome.End = RunEnd::kStopped;
+  outcome.Why = why;
+  outcome.IncompleteOutputs = std::move(incomplete);
   return outcome;
 }
 
@@ -340,9 +349,12 @@ RunOutcome RunReport::ReportNoLogs(std::string_view pattern) {
   return Finish();
 }
 
-RunOutcome RunReport::ReportRun(const std::vector<OutputFiles::Failure>& unwritten,
+RunOutcome RunReport::ReportRun(const std::vector<std::string>& removedTemporaries,
+                                const std::vector<OutputFiles::Failure>& unwritten,
                                 std::string_view errorsPath) {
   ReportNotes();
+  for (const std::string& path : removedTemporaries)
+    Add("Removed a temporary file of an interrupted run: " + Shown(path));
   for (const OutputFiles::Failure& failure : unwritten) {
     const std::string reason =
         failure.Error != 0 ? SystemErrorText(failure.Error) : "not all records were written";
@@ -362,6 +374,27 @@ RunOutcome RunReport::ReportRun(const std::vector<OutputFiles::Failure>& unwritt
   Add("QSO Errors are written to the following file");
   Add(Shown(errorsPath));
   return Finish();
+}
+
+std::string StopLine(RunOutcome::StopReason why, const std::vector<std::string>& incomplete) {
+  std::string line = "Stopped: ";
+  switch (why) {
+    case RunOutcome::StopReason::kRequested:
+      break;
+    case RunOutcome::StopReason::kOutOfMemory:
+      line += "out of memory, ";
+      break;
+    case RunOutcome::StopReason::kErrorsFileInUse:
+      line += "another run is using the errors file, ";
+      break;
+  }
+  if (incomplete.empty()) return line + "no output file was replaced";
+  line += "these outputs were written in place and are incomplete: ";
+  for (std::size_t i = 0; i < incomplete.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += Shown(incomplete[i]);
+  }
+  return line;
 }
 
 std::vector<std::string> TotalsLines(const RunTotals& t) {

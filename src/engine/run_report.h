@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run reports besides its status lines: one value per log, the progress, the way a front
 // asks a run to stop, and how the run ended. The window's table and the batch command's CSV report
 // show these values; no front decides a figure of its own.
@@ -84,11 +85,21 @@ struct RunTotals {
 
 // How a run ended: kFailed when a "Could not ..." line was printed, no log was found, or QSO lines
 // were read of which none is in a processed period; kDoneWithWarnings when a "Warning: " line was
-// printed; kStopped on request, with no output file replaced and no error record kept.
+// printed; kStopped before the commit, with no output file replaced and no error record kept,
+// except in the outputs written straight to their path, which are incomplete.
 enum class RunEnd { kDone, kDoneWithWarnings, kFailed, kStopped };
 
 struct RunOutcome {
   RunEnd End = RunEnd::kDone;
+  // Why a stopped run stopped.
+  enum class StopReason {
+    kRequested,
+    kOutOfMemory,
+    kErrorsFileInUse,  // another run appended to the errors file, and the run was not to wait
+  };
+  StopReason Why = StopReason::kRequested;
+  // The outputs a stopped run had written straight to their path.
+  std::vector<std::string> IncompleteOutputs;
   // "Warning: " lines printed.
   std::size_t Warnings = 0;
   // One status line per failure, as printed: "Could not write: PATH: REASON", "Could not open:
@@ -174,13 +185,16 @@ class RunReport {
   // asked of the system here.
   void SetNotes(std::vector<SearchNote> notes);
 
-  // The run was stopped: "Stopped: no output file was replaced".
-  RunOutcome ReportStop();
+  // The run was stopped before its commit: "Stopped: no output file was replaced", or the outputs
+  // it wrote straight to their path, which are incomplete now; after the reason, when it is not a
+  // request.
+  RunOutcome ReportStop(RunOutcome::StopReason why, std::vector<std::string> incomplete);
   // The run listed no log: the notes, "No logs found under ..." and "No output file was replaced".
   RunOutcome ReportNoLogs(std::string_view pattern);
-  // The run completed: the notes, the outputs that could not be written, the totals and the
-  // closing lines.
-  RunOutcome ReportRun(const std::vector<OutputFiles::Failure>& unwritten,
+  // The run completed: the notes, the temporary files of killed runs that it removed, the outputs
+  // that could not be written, the totals and the closing lines.
+  RunOutcome ReportRun(const std::vector<std::string>& removedTemporaries,
+                       const std::vector<OutputFiles::Failure>& unwritten,
                        std::string_view errorsPath);
 
   // The rows reported so far (kept after KeepRows), then those of the notes not yet reported.
@@ -215,6 +229,10 @@ class RunReport {
 
 // The totals lines of a run.
 std::vector<std::string> TotalsLines(const RunTotals& totals);
+
+// The last line of a run stopped before its commit: why, when it was not asked to, and the
+// outputs written straight to their path, or that none was replaced.
+std::string StopLine(RunOutcome::StopReason why, const std::vector<std::string>& incomplete);
 
 // The report of a run as CSV (RFC 4180, UTF-8, a header row, one row per report, lines ended by
 // CR LF): the bytes the batch command's --report file and the window's "Save report..." hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cabrillo line tests and the bounded text helpers the extractors are built on.
 #pragma once
 

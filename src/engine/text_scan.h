@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte scans every line of a log goes through: where a piece of the log ends, and the collapse
 // and field split of a QSO line. Each has a plain form, a byte at a time, and an SSE2 form, 16
 // bytes at a time; the build picks one (SSE2 wherever the target has it, unless

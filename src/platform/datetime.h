@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timestamps as the engine counts them: days since 1899-12-30 00:00, the time of day in the
 // fraction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one error the engine and the set-up raise: a text that does not convert.
 #pragma once
 

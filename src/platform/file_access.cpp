@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_access.h"
 
 #include <fcntl.h>
@@ -53,14 +54,26 @@ std::string ReadProblem(const std::string& path) {
   return AccessProblem(path, R_OK);
 }
 
+bool IsWrittenThroughLink(const std::string& path) {
+  struct stat st {};
+  if (!CanNameFile(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) ||
+         S_ISSOCK(st.st_mode) || LeadsThroughSystemLink(path);
+}
+
 std::string WriteProblem(const std::string& path, WriteWay way) {
   if (Blank(path)) return {};
   if (!CanNameFile(path)) return SystemErrorText(EINVAL);
   if (path.ends_with('/')) return SystemErrorText(EISDIR);
   struct stat st {};
-  // A replaced link is itself replaced; an appended one is written through.
-  const int found =
-      way == WriteWay::kReplace ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+  // A replaced link is itself replaced, unless it is written through; an appended one is always
+  // written through.
+  const bool through = way == WriteWay::kAppend || IsWrittenThroughLink(path);
+  // Standard output named as /dev/stdout is written where the process already writes it, whoever
+  // may open the file behind it.
+  if (way == WriteWay::kReplace && through && DuplicateOwnFile(path).Valid()) return {};
+  const int found = through ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   if (found != 0) {
     if (errno != ENOENT) return SystemErrorText(errno);
     return NewFileProblem(path);
@@ -69,7 +82,7 @@ std::string WriteProblem(const std::string& path, WriteWay way) {
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     return {};
   }
-  if (way == WriteWay::kAppend) return AccessProblem(path, W_OK);
+  if (through) return AccessProblem(path, W_OK);
   // A new file beside it takes its place; where the folder admits none, it is rewritten in place.
   const std::string beside = NewFileProblem(path);
   if (beside.empty() || S_ISLNK(st.st_mode)) return beside;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the system lets this process read or write a file, asked before a run touches anything,
 // and the system's own text for an error number.
 #pragma once
@@ -22,10 +23,15 @@ enum class WriteWay {
   kAppend,
 };
 
+// True for a link that a run writes through rather than replaces: one that leads to a device, FIFO
+// or socket, or through a link that the system keeps for an open file of the process (as
+// /dev/stdout does), whose file is what another program handed the process, whatever its kind.
+bool IsWrittenThroughLink(const std::string& path);
+
 // Why an output file cannot be written the given way (the system's text); empty when it can: its
 // folder exists and admits a new file, or the file exists and may be written where it stands, or
-// it is a device, FIFO or socket, which the run opens as it finds them. A blank path writes
-// nothing and has no problem.
+// it is a device, FIFO or socket (or a link written through to one), which the run opens as it
+// finds them. A blank path writes nothing and has no problem.
 std::string WriteProblem(const std::string& path, WriteWay way);
 
 }  // namespace harvane

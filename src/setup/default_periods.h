@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hour lists of the period fields, the weekend days of a month and the default contest periods.
 #pragma once
 

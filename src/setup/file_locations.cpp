@@ -1,23 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/file_locations.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace harvane {
 namespace {
 
 bool SomethingAt(const std::string& path) {
-  struct stat st {};
-  return CanNameFile(path) && ::lstat(path.c_str(), &st) == 0;
+  return CanNameFile(path) && StatusOf(path, false).has_value();
 }
 
 // The value when it is an absolute path, without trailing slashes; nothing otherwise.
@@ -56,15 +51,8 @@ std::optional<std::string> BaseFolder(const LocationEnvironment& environment, co
 LocationEnvironment ProcessEnvironment(std::string executablePath) {
   LocationEnvironment environment;
   environment.ExecutablePath = std::move(executablePath);
-  environment.Variable = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-  };
-  environment.AccountHome = []() -> std::string {
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? std::string(entry->pw_dir) : std::string();
-  };
+  environment.Variable = EnvironmentVariable;
+  environment.AccountHome = AccountHome;
   return environment;
 }
 
@@ -101,7 +89,7 @@ bool MakeFolderFor(const std::string& filePath) {
   // Each missing step from the top down; one that exists already is fine.
   for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
     const std::string step = folder.substr(0, end);
-    if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!MakeFolder(step)) return false;
     if (end == std::string::npos) break;
   }
   return IsDirectory(folder);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file and the errors file live: beside the executable for a portable copy,
 // otherwise in the user's XDG base directories. Both fronts take their paths from here.
 #pragma once

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/form_state.h"
 
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "platform/datetime.h"
 
@@ -15,92 +17,76 @@ std::vector<std::string> ItemsOf(const std::array<std::string_view, N>& items) {
   return std::vector<std::string>(items.begin(), items.end());
 }
 
-bool FormState::*SwitchMember(SettingKey key) {
-  switch (key) {
-    case kWantsPeriods:
-      return &FormState::ckbWantsPeriods;
-    case kWantsDefaultPeriods:
-      return &FormState::ckbUseDefaultPeriods;
-    case kAllowOverrun:
-      return &FormState::ckbAllowTime;
-    case kWantsConvertKHz:
-      return &FormState::ckbConvertKHz;
-    case kWantsMode:
-      return &FormState::ckbIncludeMode;
-    default:
-      throw std::invalid_argument("not a check box setting: " +
-                                  std::string(DefinitionOf(key).Name));
+// The member of FormState that holds each key's control, in file order: a check box's state, a
+// list's or radio group's items and selection, or an edit box's text.
+using ControlMember =
+    std::variant<bool FormState::*, Choice FormState::*, std::string FormState::*>;
+struct KeyMember {
+  SettingKey Key;
+  ControlMember Member;
+};
+constexpr std::array<KeyMember, kSettingCount> kKeyMembers = {{
+    {kWantsPeriods, &FormState::ckbWantsPeriods},
+    {kWantsDefaultPeriods, &FormState::ckbUseDefaultPeriods},
+    {kAllowOverrun, &FormState::ckbAllowTime},
+    {kOverrunMins, &FormState::cbAllowTime},
+    {kPeriod1StartDate, &FormState::ebPeriod1StartDate},
+    {kPeriod1StartTime, &FormState::cbPeriod1StartTime},
+    {kPeriod1EndDate, &FormState::ebPeriod1EndDate},
+    {kPeriod1EndTime, &FormState::cbPeriod1EndTime},
+    {kPeriod2StartDate, &FormState::ebPeriod2StartDate},
+    {kPeriod2StartTime, &FormState::cbPeriod2StartTime},
+    {kPeriod2EndDate, &FormState::ebPeriod2EndDate},
+    {kPeriod2EndTime, &FormState::cbPeriod2EndTime},
+    {kPeriod3StartDate, &FormState::ebPeriod3StartDate},
+    {kPeriod3StartTime, &FormState::cbPeriod3StartTime},
+    {kPeriod3EndDate, &FormState::ebPeriod3EndDate},
+    {kPeriod3EndTime, &FormState::cbPeriod3EndTime},
+    {kProcessPeriodIndex, &FormState::rgProcessPeriods},
+    {kSourceDir, &FormState::ebSourceDir},
+    {kSourceFileExt, &FormState::ebExt},
+    {kDestinationDir, &FormState::ebDestinationDir},
+    {kHdrCol1, &FormState::cbHeader1},
+    {kHdrCol2, &FormState::cbHeader2},
+    {kHdrCol3, &FormState::cbHeader3},
+    {kHdrCol4, &FormState::cbHeader4},
+    {kHdrCol5, &FormState::cbHeader5},
+    {kColSepIndex, &FormState::rgSeparator},
+    {kHdrOutFile, &FormState::ebHeaderWriteTo},
+    {kSoapboxOutFile, &FormState::ebSoapboxWriteTo},
+    {kQsoOutFile, &FormState::ebQsoWriteTo},
+    {kQsoOutFile2, &FormState::ebQsoWriteTo2},
+    {kQsoOutFile3, &FormState::ebQsoWriteTo3},
+    {kWantsConvertKHz, &FormState::ckbConvertKHz},
+    {kWantsMode, &FormState::ckbIncludeMode},
+}};
+
+constexpr bool InKeyOrder() {
+  for (std::size_t i = 0; i < kKeyMembers.size(); ++i) {
+    if (static_cast<std::size_t>(kKeyMembers[i].Key) != i) return false;
   }
+  return true;
+}
+static_assert(InKeyOrder(), "one entry per key, in the order of SettingKey");
+
+// The key's member of type T; a key of another kind of control is refused with what.
+template <typename T>
+T FormState::*MemberOf(SettingKey key, const char* what) {
+  const ControlMember& member = kKeyMembers[static_cast<std::size_t>(key)].Member;
+  if (const auto* found = std::get_if<T FormState::*>(&member)) return *found;
+  throw std::invalid_argument(std::string(what) + std::string(DefinitionOf(key).Name));
+}
+
+bool FormState::*SwitchMember(SettingKey key) {
+  return MemberOf<bool>(key, "not a check box setting: ");
 }
 
 Choice FormState::*ChoiceMember(SettingKey key) {
-  switch (key) {
-    case kOverrunMins:
-      return &FormState::cbAllowTime;
-    case kPeriod1StartTime:
-      return &FormState::cbPeriod1StartTime;
-    case kPeriod1EndTime:
-      return &FormState::cbPeriod1EndTime;
-    case kPeriod2StartTime:
-      return &FormState::cbPeriod2StartTime;
-    case kPeriod2EndTime:
-      return &FormState::cbPeriod2EndTime;
-    case kPeriod3StartTime:
-      return &FormState::cbPeriod3StartTime;
-    case kPeriod3EndTime:
-      return &FormState::cbPeriod3EndTime;
-    case kProcessPeriodIndex:
-      return &FormState::rgProcessPeriods;
-    case kHdrCol1:
-      return &FormState::cbHeader1;
-    case kHdrCol2:
-      return &FormState::cbHeader2;
-    case kHdrCol3:
-      return &FormState::cbHeader3;
-    case kHdrCol4:
-      return &FormState::cbHeader4;
-    case kHdrCol5:
-      return &FormState::cbHeader5;
-    case kColSepIndex:
-      return &FormState::rgSeparator;
-    default:
-      throw std::invalid_argument("not a list setting: " + std::string(DefinitionOf(key).Name));
-  }
+  return MemberOf<Choice>(key, "not a list setting: ");
 }
 
 std::string FormState::*TextMember(SettingKey key) {
-  switch (key) {
-    case kPeriod1StartDate:
-      return &FormState::ebPeriod1StartDate;
-    case kPeriod1EndDate:
-      return &FormState::ebPeriod1EndDate;
-    case kPeriod2StartDate:
-      return &FormState::ebPeriod2StartDate;
-    case kPeriod2EndDate:
-      return &FormState::ebPeriod2EndDate;
-    case kPeriod3StartDate:
-      return &FormState::ebPeriod3StartDate;
-    case kPeriod3EndDate:
-      return &FormState::ebPeriod3EndDate;
-    case kSourceDir:
-      return &FormState::ebSourceDir;
-    case kSourceFileExt:
-      return &FormState::ebExt;
-    case kDestinationDir:
-      return &FormState::ebDestinationDir;
-    case kHdrOutFile:
-      return &FormState::ebHeaderWriteTo;
-    case kSoapboxOutFile:
-      return &FormState::ebSoapboxWriteTo;
-    case kQsoOutFile:
-      return &FormState::ebQsoWriteTo;
-    case kQsoOutFile2:
-      return &FormState::ebQsoWriteTo2;
-    case kQsoOutFile3:
-      return &FormState::ebQsoWriteTo3;
-    default:
-      throw std::invalid_argument("not an edit setting: " + std::string(DefinitionOf(key).Name));
-  }
+  return MemberOf<std::string>(key, "not an edit setting: ");
 }
 
 bool NamesItem(const Choice& choice, int index) {
@@ -176,11 +162,10 @@ FormState StartupFormState(int year) {
   state.cbAllowTime.Items = ItemsOf(kOverrunMinuteItems);
   state.cbAllowTime.Index = 0;
 
-  Choice* const headers[] = {&state.cbHeader1, &state.cbHeader2, &state.cbHeader3, &state.cbHeader4,
-                             &state.cbHeader5};
-  for (int i = 0; i < 5; ++i) {
-    headers[i]->Items = ItemsOf(kHeaderColumnItems);
-    headers[i]->Index = i;
+  for (std::size_t i = 0; i < kHeaderColumnLists.size(); ++i) {
+    Choice& column = state.*kHeaderColumnLists[i];
+    column.Items = ItemsOf(kHeaderColumnItems);
+    column.Index = static_cast<int>(i);
   }
 
   state.rgSeparator.Items = ItemsOf(kSeparatorItems);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control the settings and the run read, as plain values, with the window's start-up state
 // and the two reactions of the period controls.
 #pragma once
@@ -65,6 +66,10 @@ inline constexpr std::array<std::string FormState::*, kPeriodFieldCount> kPeriod
 inline constexpr std::array<Choice FormState::*, kPeriodFieldCount> kPeriodTimeLists = {
     &FormState::cbPeriod1StartTime, &FormState::cbPeriod1EndTime,   &FormState::cbPeriod2StartTime,
     &FormState::cbPeriod2EndTime,   &FormState::cbPeriod3StartTime, &FormState::cbPeriod3EndTime};
+// The header column lists in column order.
+inline constexpr std::array<Choice FormState::*, 5> kHeaderColumnLists = {
+    &FormState::cbHeader1, &FormState::cbHeader2, &FormState::cbHeader3, &FormState::cbHeader4,
+    &FormState::cbHeader5};
 
 // Items of the fixed lists and radio groups.
 inline constexpr std::array<std::string_view, 3> kOverrunMinuteItems = {"0", "1", "5"};

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/run_checks.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -41,10 +41,9 @@ FileKey KeyOf(const std::string& path) {
   FileKey key;
   if (!CanNameFile(path)) return key;
   key.Usable = true;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (const std::optional<FileStatus> status = StatusOf(path, true)) {
     key.Exists = true;
-    key.Identity = {st.st_dev, st.st_ino};
+    key.Identity = status->Identity;
   }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -120,7 +119,7 @@ constexpr const char* kPeriodFieldNames[kPeriodFieldCount] = {"Period 1 start", 
 
 }  // namespace
 
-std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
+std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& files) {
   std::vector<const std::string*> outputs = {&state.ebHeaderWriteTo, &state.ebSoapboxWriteTo};
   for (const auto& [period, qso] : NamedQsoOutputs(state))
     outputs.push_back(qso);
@@ -132,7 +131,7 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const std::string* path : outputs) {
     if (!Trim(*path).empty()) keyed.emplace_back(path, KeyOf(*path));
   }
-  if (keyed.empty()) return {};
+  if (keyed.empty()) return std::nullopt;
 
   const FileKey settings = KeyOf(files.SettingsPath);
   const FileKey errors = writesErrors ? KeyOf(files.ErrorsPath) : FileKey{};
@@ -140,20 +139,20 @@ std::string CheckOutputPaths(const FormState& state, const RunFiles& files) {
   for (const auto& [path, key] : keyed) {
     if (key.Exists) {
       for (const FileIdentity& log : logs) {
-        if (key.Identity == log) return "ERROR: An output file is one of the logs: " + *path;
+        if (key.Identity == log) return Refusal{"ERROR: An output file is one of the logs", *path};
       }
     }
     if (path != &files.ErrorsPath && SameFile(key, errors)) {
-      return "ERROR: An output file is the errors file: " + *path;
+      return Refusal{"ERROR: An output file is the errors file", *path};
     }
     if (!Trim(files.SettingsPath).empty() && SameFile(key, settings)) {
-      return "ERROR: An output file is the settings file: " + *path;
+      return Refusal{"ERROR: An output file is the settings file", *path};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string CheckOutputsWritable(const FormState& state, const RunFiles& files) {
+std::optional<Refusal> CheckOutputsWritable(const FormState& state, const RunFiles& files) {
   std::vector<std::tuple<std::string, const std::string*, WriteWay>> outputs = {
       {"the header file", &state.ebHeaderWriteTo, WriteWay::kReplace},
       {"the soapbox file", &state.ebSoapboxWriteTo, WriteWay::kReplace}};
@@ -163,10 +162,10 @@ std::string CheckOutputsWritable(const FormState& state, const RunFiles& files) 
   outputs.emplace_back("the report file", &files.ReportPath, WriteWay::kReplace);
   for (const auto& [name, path, way] : outputs) {
     if (const std::string problem = WriteProblem(*path, way); !problem.empty()) {
-      return "ERROR: Cannot write " + name + " " + *path + ": " + problem;
+      return Refusal{"ERROR: Cannot write " + name + ": " + problem, *path};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 std::vector<std::string> MissingQsoFileQuestions(const FormState& state) {
@@ -203,13 +202,13 @@ std::string DescribeQsoOutput(bool wantsPeriods, int processIndex, std::size_t l
 
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts) {
-  constexpr TDateTime PeriodLimits::*kLimits[kPeriodFieldCount] = {
-      &PeriodLimits::Period1Start, &PeriodLimits::Period1End,   &PeriodLimits::Period2Start,
-      &PeriodLimits::Period2End,   &PeriodLimits::Period3Start, &PeriodLimits::Period3End};
+  static_assert(kPeriodFieldCount == 2 * kPeriodCount, "a start and an end field per period");
   for (std::size_t i = 0; i < kPeriodFieldCount; ++i) {
     const std::string& date = state.*kPeriodDateFields[i];
+    Period& period = limits[i / 2];
+    TDateTime& limit = i % 2 == 0 ? period.Start : period.End;
     try {
-      limits.*kLimits[i] = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
+      limit = PeriodDateTime(date, (state.*kPeriodTimeLists[i]).SelectedText());
     } catch (const EConvertError&) {
       prompts.ShowError(std::string("ERROR: ") + kPeriodFieldNames[i] + " date '" + date +
                         "' is not a date like 20-Aug-2011");
@@ -217,14 +216,16 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     }
   }
 
-  if (!(limits.Period1End > limits.Period1Start) || !(limits.Period2End > limits.Period2Start) ||
-      !(limits.Period3End > limits.Period3Start)) {
+  if (!std::all_of(limits.begin(), limits.end(),
+                   [](const Period& period) { return period.End > period.Start; })) {
     prompts.ShowMessage("ERROR: Period end time must be after its start time");
     return false;
   }
-  if (!(limits.Period2Start > limits.Period1End) || !(limits.Period3Start > limits.Period2End)) {
-    prompts.ShowMessage("ERROR: Period 3 must follow Period 2 must follow Period 1");
-    return false;
+  for (std::size_t k = 1; k < kPeriodCount; ++k) {
+    if (!(limits[k].Start > limits[k - 1].End)) {
+      prompts.ShowMessage("ERROR: Period 3 must follow Period 2 must follow Period 1");
+      return false;
+    }
   }
 
   // An empty source directory would search the whole file system, and a missing selection would
@@ -235,7 +236,7 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
   }
   // No path holds a NUL byte; the file system would see only the text before it.
   if (state.ebSourceDir.find('\0') != std::string::npos || !IsDirectory(state.ebSourceDir)) {
-    prompts.ShowMessage("ERROR: Source directory does not exist");
+    prompts.ShowMessage("ERROR: Source directory does not exist", state.ebSourceDir);
     return false;
   }
   if (!NamesItem(state.rgSeparator)) {
@@ -246,14 +247,14 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
     prompts.ShowMessage("ERROR: Please select the periods to process");
     return false;
   }
-  if (const std::string refusal = CheckOutputPaths(state, files); !refusal.empty()) {
-    prompts.ShowError(refusal);
+  if (const std::optional<Refusal> refusal = CheckOutputPaths(state, files)) {
+    prompts.ShowError(refusal->Text, refusal->Path);
     return false;
   }
   // Asked of the system before anything is read or written, so that a run that cannot write its
   // outputs does not read every log only to say so at the end.
-  if (const std::string refusal = CheckOutputsWritable(state, files); !refusal.empty()) {
-    prompts.ShowError(refusal);
+  if (const std::optional<Refusal> refusal = CheckOutputsWritable(state, files)) {
+    prompts.ShowError(refusal->Text, refusal->Path);
     return false;
   }
 
@@ -279,11 +280,9 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   RunInputs inputs;
   inputs.SourceDir = state.ebSourceDir;
   inputs.Extension = state.ebExt;
-  inputs.HeaderColumns[0] = state.cbHeader1.SelectedText();
-  inputs.HeaderColumns[1] = state.cbHeader2.SelectedText();
-  inputs.HeaderColumns[2] = state.cbHeader3.SelectedText();
-  inputs.HeaderColumns[3] = state.cbHeader4.SelectedText();
-  inputs.HeaderColumns[4] = state.cbHeader5.SelectedText();
+  static_assert(kHeaderColumnLists.size() == kHeaderColumnCount);
+  for (std::size_t i = 0; i < kHeaderColumnCount; ++i)
+    inputs.HeaderColumns[i] = (state.*kHeaderColumnLists[i]).SelectedText();
   inputs.SeparatorName = state.rgSeparator.SelectedText();
   inputs.HeaderOutFile = state.ebHeaderWriteTo;
   inputs.SoapboxOutFile = state.ebSoapboxWriteTo;
@@ -294,12 +293,7 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   inputs.IncludeMode = state.ckbIncludeMode;
   inputs.SeparateFiles = state.ckbWantsPeriods;
   inputs.ConvertKHz = state.ckbConvertKHz;
-  inputs.Period1Start = limits.Period1Start;
-  inputs.Period1End = limits.Period1End;
-  inputs.Period2Start = limits.Period2Start;
-  inputs.Period2End = limits.Period2End;
-  inputs.Period3Start = limits.Period3Start;
-  inputs.Period3End = limits.Period3End;
+  inputs.Periods = limits;
   inputs.OverrunMinutes = state.ckbAllowTime ? ItemNumber(state.cbAllowTime) : 0;
   inputs.ErrorsPath = errorsPath;
   return inputs;

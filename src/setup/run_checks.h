@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks before a run: period conversion and order, the refusals of an incomplete set-up, and
 // the confirmations the user is asked for; then the run's inputs taken from the controls.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/assembly.h"
-#include "platform/datetime.h"
+#include "engine/period.h"
 #include "setup/form_state.h"
 
 namespace harvane {
@@ -18,17 +20,16 @@ namespace harvane {
 class RunPrompts {
  public:
   virtual ~RunPrompts() = default;
-  // A refusal, shown with an OK button.
-  virtual void ShowMessage(std::string_view text) = 0;
+  // A refusal, shown with an OK button. The path names the folder or file it is about (empty when
+  // none): the window shows it as the message's second line, the batch command after the text.
+  virtual void ShowMessage(std::string_view text, std::string_view path) = 0;
   // A refusal of a value the run cannot use (a date, an output path), shown as an error.
-  virtual void ShowError(std::string_view text) { ShowMessage(text); }
+  virtual void ShowError(std::string_view text, std::string_view path) { ShowMessage(text, path); }
+  // The same about no folder or file.
+  void ShowMessage(std::string_view text) { ShowMessage(text, {}); }
+  void ShowError(std::string_view text) { ShowError(text, {}); }
   // A question with Yes and No buttons; true for Yes.
   virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
-};
-
-// The six period limits of a run.
-struct PeriodLimits {
-  TDateTime Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End;
 };
 
 // Messages are composed within this many characters.
@@ -59,17 +60,27 @@ struct RunFiles {
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts);
 
+// A refusal of the run checks: its text, and the folder or file it is about (empty when none).
+struct Refusal {
+  std::string Text;
+  std::string Path;
+
+  bool operator==(const Refusal&) const = default;
+};
+
 // The refusal of an output path that names a file the run reads or keeps: one of the logs below
 // the source directory (links to them included), the settings file, or (for every output but the
-// errors file itself) the errors file. Existing files are compared by device and inode, paths that
-// do not exist yet by their absolute, normalised form; blank paths write nothing and pass. Empty
-// when every output may be written. The source directory must exist.
-std::string CheckOutputPaths(const FormState& state, const RunFiles& files);
+// errors file itself) the errors file; its path is the output's. Existing files are compared by
+// device and inode, paths that do not exist yet by their absolute, normalised form; blank paths
+// write nothing and pass. Nothing when every output may be written. The source directory must
+// exist.
+std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& files);
 
 // The refusal of the first output, in the order header, soapbox, QSO files, errors file, report,
 // that the system would not let the run write (see WriteProblem): "ERROR: Cannot write the header
-// file PATH: REASON". Empty when every output can be written; blank paths pass.
-std::string CheckOutputsWritable(const FormState& state, const RunFiles& files);
+// file: REASON", its path the output's. Nothing when every output can be written; blank paths
+// pass.
+std::optional<Refusal> CheckOutputsWritable(const FormState& state, const RunFiles& files);
 
 // The questions about processed periods that have no QSO file, one per period in period order:
 // "There is no QSO file for Period 2: its QSOs will not be written -- Ok?".

@@ -1,11 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -61,16 +58,24 @@ constexpr bool DefinitionsFollowKeyOrder() {
 }
 static_assert(DefinitionsFollowKeyOrder(), "the table must list the keys in enum order");
 
-constexpr std::size_t LongestKeyName() {
-  std::size_t longest = 0;
+constexpr bool KeysFitTheShownLength() {
   for (const SettingDefinition& d : kDefinitions) {
-    if (d.Name.size() > longest) longest = d.Name.size();
+    if (d.Name.size() >= kUnknownKeyShown) return false;
   }
-  return longest;
+  return true;
 }
+static_assert(KeysFitTheShownLength(), "a key must be recognised before it is cut for showing");
 
-// Finds the first line of each key while the file streams past, keeping nothing of the lines that
-// cannot name a key, so that long lines and large files cost no more memory than their values.
+// What a read of the file found: the first value of each key and the lines of unknown keys.
+struct ScannedFile {
+  std::array<std::optional<std::string>, kSettingCount> Values;
+  std::vector<UnknownKeyLine> UnknownKeyLines;
+  std::size_t UnknownKeyLineCount = 0;
+};
+
+// Finds the first line of each key while the file streams past, keeping nothing of the other
+// lines but a short piece of an unknown key, so that long lines and large files cost no more
+// memory than their values.
 class KeyValueScanner {
  public:
   void Feed(std::string_view chunk) {
@@ -87,97 +92,99 @@ class KeyValueScanner {
       if (state_ == State::kName) {
         if (c == '=') {
           StartValue();
-        } else if (name_.size() < LongestKeyName()) {
+        } else if (name_.size() < kUnknownKeyShown) {
           name_.push_back(c);
         } else {
-          state_ = State::kSkip;
+          state_ = State::kLongName;
         }
         ++pos;
+        continue;
+      }
+      if (state_ == State::kLongName) {
+        // Longer than any key: only its "=" matters, to report it as an unknown key.
+        const std::size_t end = chunk.find_first_of("=\r\n", pos);
+        if (end == std::string_view::npos) {
+          pos = chunk.size();
+        } else if (chunk[end] == '=') {
+          AddUnknownKey(true);
+          state_ = State::kSkip;
+          pos = end + 1;
+        } else {
+          pos = end;
+        }
         continue;
       }
       // Value text or a skipped line: take everything up to the next line end at once.
       std::size_t end = chunk.find_first_of("\r\n", pos);
       if (end == std::string_view::npos) end = chunk.size();
-      if (state_ == State::kValue) values_[target_]->append(chunk.substr(pos, end - pos));
+      if (state_ == State::kValue) file_.Values[target_]->append(chunk.substr(pos, end - pos));
       pos = end;
     }
   }
 
-  std::array<std::optional<std::string>, kSettingCount>& Values() { return values_; }
+  ScannedFile& Result() { return file_; }
 
  private:
-  enum class State { kName, kValue, kSkip };
+  enum class State { kName, kLongName, kValue, kSkip };
 
   void StartValue() {
     state_ = State::kSkip;
     for (std::size_t i = 0; i < kDefinitions.size(); ++i) {
       if (EqualsIgnoreCase(name_, kDefinitions[i].Name)) {
-        if (!values_[i]) {
-          values_[i].emplace();
+        if (!file_.Values[i]) {
+          file_.Values[i].emplace();
           target_ = i;
           state_ = State::kValue;
         }
         return;
       }
     }
+    AddUnknownKey(false);
+  }
+
+  void AddUnknownKey(bool cut) {
+    ++file_.UnknownKeyLineCount;
+    if (file_.UnknownKeyLines.size() == kUnknownKeyLinesKept) return;
+    file_.UnknownKeyLines.push_back({line_, cut ? name_ + "..." : name_});
   }
 
   void EndLine() {
     state_ = State::kName;
     name_.clear();
+    ++line_;
   }
 
-  std::array<std::optional<std::string>, kSettingCount> values_;
+  ScannedFile file_;
   State state_ = State::kName;
   std::string name_;
   std::size_t target_ = 0;
+  std::size_t line_ = 1;
   bool lastWasCR_ = false;
 };
 
-// Closes a file descriptor when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// The first value of each key, or nothing when the file is not a regular file, is longer than
-// the limit, or cannot be opened or read to its end. The open does not block, so that a FIFO
-// without a writer is refused instead of waited on.
-std::optional<std::array<std::optional<std::string>, kSettingCount>> ReadKeyValues(
-    const std::string& path) {
+// What the file holds, or nothing when it is not a regular file, is longer than the limit, or
+// cannot be opened or read to its end. The open does not block, so that a FIFO without a writer
+// is refused instead of waited on.
+std::optional<ScannedFile> ReadKeyValues(const std::string& path) {
   if (!CanNameFile(path)) return std::nullopt;
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.Get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > kSettingsFileLimit) {
+  File file = OpenFile(path, OpenMode{.Read = true});
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular || status->Size > kSettingsFileLimit) {
     return std::nullopt;
   }
   KeyValueScanner scanner;
   std::vector<char> buffer(64 * 1024);
   std::size_t total = 0;
   for (;;) {
-    const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+    const std::int64_t n = file.Read(buffer.data(), buffer.size());
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     // The file may grow while it is read.
     total += static_cast<std::size_t>(n);
     if (total > kSettingsFileLimit) return std::nullopt;
     scanner.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
-  return std::move(scanner.Values());
+  return std::move(scanner.Result());
 }
 
 int HexDigit(char c) {
@@ -234,15 +241,20 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& contr
   SettingsLoadResult result;
   if (!PathExists(path)) return result;
 
-  auto values = ReadKeyValues(path);
-  if (!values) {
+  std::optional<ScannedFile> file = ReadKeyValues(path);
+  if (!file) {
     result.Outcome = SettingsLoadResult::Status::kFailed;
     result.Message = "Cannot open file " + path;
     return result;
   }
+  result.UnknownKeyLines = std::move(file->UnknownKeyLines);
+  result.UnknownKeyLineCount = file->UnknownKeyLineCount;
+  for (const std::optional<std::string>& value : file->Values)
+    result.AnyKeyFound = result.AnyKeyFound || value.has_value();
 
   for (const SettingDefinition& definition : kDefinitions) {
-    const std::optional<std::string>& found = (*values)[static_cast<std::size_t>(definition.Key)];
+    const std::optional<std::string>& found =
+        file->Values[static_cast<std::size_t>(definition.Key)];
     if (!found) {
       result.MissingKeys.push_back(definition.Key);
       if (missing == MissingKeyRule::kKeepControl) continue;
@@ -300,6 +312,30 @@ std::string MissingKeyText(std::string_view path, SettingKey key) {
   return text.append(": no ").append(DefinitionOf(key).Name).append(" line, the default is used");
 }
 
+std::string NoKeysText(std::string_view path) {
+  std::string text(path);
+  return text.append(": none of the ")
+      .append(std::to_string(kSettingCount))
+      .append(" keys, the defaults are used");
+}
+
+std::string UnknownKeyText(std::string_view path, const UnknownKeyLine& line) {
+  std::string text(path);
+  return text.append(": line ")
+      .append(std::to_string(line.Number))
+      .append(": unknown key ")
+      .append(Shown(line.Key))
+      .append(", ignored");
+}
+
+std::string MoreUnknownKeysText(std::string_view path, std::size_t count) {
+  std::string text(path);
+  return text.append(": ")
+      .append(std::to_string(count))
+      .append(count == 1 ? " more line" : " more lines")
+      .append(" with unknown keys, ignored");
+}
+
 std::string SettingValue(const SettingsControls& controls, const SettingDefinition& definition) {
   switch (definition.Form) {
     case kSwitch:
@@ -317,7 +353,7 @@ std::string SettingValue(const SettingsControls& controls, const SettingDefiniti
   return {};
 }
 
-bool SaveSettings(const std::string& path, const SettingsControls& controls) {
+std::string SettingsFileText(const SettingsControls& controls) {
   std::string text;
   for (const SettingDefinition& definition : kDefinitions) {
     text.append(definition.Name);
@@ -325,25 +361,18 @@ bool SaveSettings(const std::string& path, const SettingsControls& controls) {
     text.append(SettingValue(controls, definition));
     text.append("\r\n");
   }
+  return text;
+}
+
+bool SaveSettings(const std::string& path, const SettingsControls& controls) {
+  const std::string text = SettingsFileText(controls);
   if (!CanNameFile(path)) return false;
   // Non-blocking, and only into a regular file: a FIFO or a device in its place is left alone
   // rather than waited on or written to.
-  FileHandle file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-  if (file.Get() < 0) return false;
-  struct stat st {};
-  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (::ftruncate(file.Get(), 0) != 0) return false;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(file.Get(), text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+  File file = OpenFile(path, OpenMode{.Write = true, .Create = true});
+  const std::optional<FileStatus> status = file.Status();
+  if (!status || status->Kind != FileKind::kRegular) return false;
+  return file.Truncate(0) && file.WriteAll(text);
 }
 
 }  // namespace harvane

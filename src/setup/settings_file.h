@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: its 33 keys, how it is written and how it is applied to the controls.
 #pragma once
 
@@ -92,6 +93,19 @@ class SettingsControls {
   virtual void SetText(SettingKey key, std::string_view text) = 0;
 };
 
+// A line whose text before its first "=" is none of the keys; the loader ignores it.
+struct UnknownKeyLine {
+  std::size_t Number = 0;  // counted from 1
+  std::string Key;         // cut to kUnknownKeyShown characters, then "..."
+
+  bool operator==(const UnknownKeyLine&) const = default;
+};
+
+// An unknown key is kept up to this many characters.
+inline constexpr std::size_t kUnknownKeyShown = 40;
+// Only the first lines with an unknown key are kept; the rest are counted.
+inline constexpr std::size_t kUnknownKeyLinesKept = 10;
+
 // How a load ended. A failure is returned, never thrown, so that the window can show its message
 // once and still finish its creation; the keys applied before the failure stay applied.
 struct SettingsLoadResult {
@@ -107,6 +121,12 @@ struct SettingsLoadResult {
   std::optional<SettingKey> FailedKey;
   // The keys without a line, in file order, as far as the load got.
   std::vector<SettingKey> MissingKeys;
+  // The first lines whose key is none of the 33, and how many there are in all (as far as the file
+  // was read).
+  std::vector<UnknownKeyLine> UnknownKeyLines;
+  std::size_t UnknownKeyLineCount = 0;
+  // False when the file was read and holds no line of any key.
+  bool AnyKeyFound = false;
 
   bool Failed() const { return Outcome == Status::kFailed; }
 };
@@ -135,6 +155,19 @@ std::string LoadFailureText(std::string_view path, const SettingsLoadResult& res
 
 // "<path>: no KEY line, the default is used".
 std::string MissingKeyText(std::string_view path, SettingKey key);
+
+// "<path>: none of the 33 keys, the defaults are used", for a file that has no line of any key.
+std::string NoKeysText(std::string_view path);
+
+// "<path>: line N: unknown key KEY, ignored", control characters of the key shown as "?".
+std::string UnknownKeyText(std::string_view path, const UnknownKeyLine& line);
+
+// "<path>: N more lines with unknown keys, ignored", for the lines beyond those kept.
+std::string MoreUnknownKeysText(std::string_view path, std::size_t count);
+
+// The whole file as SaveSettings writes it: the 33 lines KEY=VALUE in file order, each ended by
+// CR LF.
+std::string SettingsFileText(const SettingsControls& controls);
 
 // Writes the 33 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
 // be written; the window ignores it, as a failed save is not reported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainUnit.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "setup/default_periods.h"
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
@@ -45,13 +47,22 @@ namespace {
 class WindowPrompts : public RunPrompts {
  public:
   WindowPrompts(UserDialogs* dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
-  void ShowMessage(std::string_view text) override { dialogs_->ShowMessage(parent_, Q(text)); }
-  void ShowError(std::string_view text) override { dialogs_->ShowError(parent_, Q(text)); }
+  // A path goes on the box's second line.
+  void ShowMessage(std::string_view text, std::string_view path) override {
+    dialogs_->ShowMessage(parent_, WithPath(text, path));
+  }
+  void ShowError(std::string_view text, std::string_view path) override {
+    dialogs_->ShowError(parent_, WithPath(text, path));
+  }
   bool AskYesNo(std::string_view text, std::string_view caption) override {
     return dialogs_->AskYesNo(parent_, Q(text), Q(caption));
   }
 
  private:
+  static QString WithPath(std::string_view text, std::string_view path) {
+    return path.empty() ? Q(text) : Q(text) + "\n" + Q(Shown(path));
+  }
+
   UserDialogs* dialogs_;
   QWidget* parent_;
 };
@@ -433,33 +444,18 @@ std::string TfmMain::DescribeQsoOutput(std::size_t size) const {
 
 bool TfmMain::ValidateRun() {
   const FormState state = Snapshot();
-  PeriodLimits limits{Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End};
   WindowPrompts prompts(dialogs_, this);
   // The limits converted before a failing field keep their new values.
-  struct StoreLimits {
-    TfmMain& w;
-    PeriodLimits& l;
-    ~StoreLimits() {
-      w.Period1Start = l.Period1Start;
-      w.Period1End = l.Period1End;
-      w.Period2Start = l.Period2Start;
-      w.Period2End = l.Period2End;
-      w.Period3Start = l.Period3Start;
-      w.Period3End = l.Period3End;
-    }
-  } store{*this, limits};
-  return harvane::ValidateRun(state, RunFiles{SettingsPath, ErrorsPath}, limits, prompts);
+  return harvane::ValidateRun(state, RunFiles{SettingsPath, ErrorsPath}, Periods, prompts);
 }
 
 void TfmMain::bnProcessClick() {
   if (RunInProgress()) return;
   checkedState_ = std::make_unique<FormState>(Snapshot());
-  const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
-                            Period2End,   Period3Start, Period3End};
   // The checks search the source folder; on a large tree that takes a while, so they go on a
   // worker, the controls locked as for a run.
   checks_ = std::make_unique<BackgroundChecks>(*checkedState_, RunFiles{SettingsPath, ErrorsPath},
-                                               limits, dialogs_, this);
+                                               Periods, dialogs_, this);
   connect(checks_.get(), &BackgroundChecks::Finished, this, &TfmMain::OnChecksFinished);
   stopBeforeRun_ = false;
   SetRunning(true);
@@ -468,12 +464,7 @@ void TfmMain::bnProcessClick() {
 
 void TfmMain::OnChecksFinished(bool passed, const PeriodLimits& limits, const QString& error) {
   // The limits converted before a failing field keep their new values.
-  Period1Start = limits.Period1Start;
-  Period1End = limits.Period1End;
-  Period2Start = limits.Period2Start;
-  Period2End = limits.Period2End;
-  Period3Start = limits.Period3Start;
-  Period3End = limits.Period3End;
+  Periods = limits;
   LogSearch listed = checks_->TakeSearch();
   checks_.release()->deleteLater();
   if (!error.isEmpty()) dialogs_->ShowError(this, error + ".");
@@ -491,9 +482,7 @@ void TfmMain::OnChecksFinished(bool passed, const PeriodLimits& limits, const QS
 }
 
 void TfmMain::StartRun(const FormState& state, LogSearch listed) {
-  const PeriodLimits limits{Period1Start, Period1End,   Period2Start,
-                            Period2End,   Period3Start, Period3End};
-  RunInputs inputs = MakeRunInputs(state, limits, ErrorsPath);
+  RunInputs inputs = MakeRunInputs(state, Periods, ErrorsPath);
   // "Open output folder" opens the folder of the run's first output file.
   outputFolder_.clear();
   for (const std::string* output :

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: five numbered steps, below them the run's pane (progress, outcome, the table of
 // logs and the status lines), "Process" and "Cancel".
 #pragma once
@@ -149,7 +150,11 @@ class TfmMain : public QWidget {
   std::string AppDir;
   std::string SettingsPath;
   std::string ErrorsPath;
-  TDateTime Period1Start, Period1End, Period2Start, Period2End, Period3Start, Period3End;
+  // The period limits of the last checks, kept when they refuse; also under one name each.
+  PeriodLimits Periods = {};
+  TDateTime &Period1Start = Periods[0].Start, &Period1End = Periods[0].End;
+  TDateTime &Period2Start = Periods[1].Start, &Period2End = Periods[1].End;
+  TDateTime &Period3Start = Periods[2].Start, &Period3End = Periods[2].End;
   // The shared save dialog's remembered state.
   SaveDialogState SaveDialog1;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/background_checks.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 #include "ui/qt_text.h"
 #include "ui/user_dialogs.h"
 
@@ -23,14 +25,15 @@ class PromptBridge : public RunPrompts {
   PromptBridge(UserDialogs* dialogs, QWidget* parent)
       : dialogs_(dialogs), parent_(parent), context_(std::make_unique<QObject>()) {}
 
-  void ShowMessage(std::string_view text) override {
-    Ask([dialogs = dialogs_, parent = parent_, text = Q(text)] {
+  // A path goes on the box's second line.
+  void ShowMessage(std::string_view text, std::string_view path) override {
+    Ask([dialogs = dialogs_, parent = parent_, text = WithPath(text, path)] {
       dialogs->ShowMessage(parent, text);
       return true;
     });
   }
-  void ShowError(std::string_view text) override {
-    Ask([dialogs = dialogs_, parent = parent_, text = Q(text)] {
+  void ShowError(std::string_view text, std::string_view path) override {
+    Ask([dialogs = dialogs_, parent = parent_, text = WithPath(text, path)] {
       dialogs->ShowError(parent, text);
       return true;
     });
@@ -52,6 +55,10 @@ class PromptBridge : public RunPrompts {
   }
 
  private:
+  static QString WithPath(std::string_view text, std::string_view path) {
+    return path.empty() ? Q(text) : Q(text) + "\n" + Q(Shown(path));
+  }
+
   // Outlives the bridge while a prompt is open on the window's thread.
   struct Shared {
     std::mutex Mutex;

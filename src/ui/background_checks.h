@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run checks on a worker thread, so that the search for logs they make (a noticeable time on a
 // large tree) does not hold up the window. Their refusals and questions are shown on the window's
 // thread while the worker waits for the answer.

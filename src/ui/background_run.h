@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One assembly run on a worker thread. The run's status lines, figures and progress are collected
 // under a lock and handed to the window's thread in batches, a few times a second, in the order
 // written. However fast the run goes, one turn of the window's event loop hands on only what a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory dialog for the source and destination directories.
 #pragma once
 

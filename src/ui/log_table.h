@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of logs: one row per log a run reported, as the engine reported it, with a search, a
 // "problems only" switch and sorting on every column. Rows are appended in batches while the run
 // goes; the view stays usable with tens of thousands of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout: the five steps in a scrolled column, the run's pane below them behind a
 // splitter, "Process" and "Cancel" at the bottom. Every size comes from the font through the
 // layouts.

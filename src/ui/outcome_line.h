@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line above the run's tabs that says how the last run ended: an icon and a coloured text for
 // each kind of end, the figures the engine counted in words and numbers.
 #pragma once

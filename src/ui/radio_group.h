@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A framed group of mutually exclusive radio buttons laid out in columns, with "no choice" allowed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's run pane: the table of logs and its buttons, and the window's own state file
 // (size, place and splitter) beside the settings file.
 #include <QCheckBox>

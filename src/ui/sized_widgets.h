@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widgets whose preferred sizes come from the font: a field sized for a sample text, the status
 // box sized in lines, and a page that scrolls only when the window is too small for it.
 #pragma once

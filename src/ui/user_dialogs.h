@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and the file-save dialog behind one interface, so tests can script the answers.
 #pragma once
 

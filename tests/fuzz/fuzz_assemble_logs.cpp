@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run over one arbitrary log: the input is written as a log in a scratch source directory and
 // AssembleLogs runs over it with every output in the scratch directory. The options of the run
 // (mode, kHz conversion, separate files, processing mode, separator, overrun) follow from a hash of
@@ -203,10 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace harvane;
   using namespace harvane::fuzz;
   static const Scratch s;
-  static const TDateTime periods[6] = {
-      PeriodDateTime("20-Aug-2011", "1200"), PeriodDateTime("20-Aug-2011", "1559"),
-      PeriodDateTime("20-Aug-2011", "2000"), PeriodDateTime("20-Aug-2011", "2359"),
-      PeriodDateTime("21-Aug-2011", "0400"), PeriodDateTime("21-Aug-2011", "0759")};
+  static const PeriodLimits periods = {
+      {{PeriodDateTime("20-Aug-2011", "1200"), PeriodDateTime("20-Aug-2011", "1559")},
+       {PeriodDateTime("20-Aug-2011", "2000"), PeriodDateTime("20-Aug-2011", "2359")},
+       {PeriodDateTime("21-Aug-2011", "0400"), PeriodDateTime("21-Aug-2011", "0759")}}};
   static const char* const kSeparators[] = {"Comma", "Colon", "Space"};
   static const int kOverruns[] = {0, 1, 5};
 
@@ -220,11 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t h = Hash(log);
   RunInputs in;
   in.SourceDir = s.source;
-  in.HeaderColumns[0] = "CALLSIGN";
-  in.HeaderColumns[1] = (h & 0x100) ? "BLANK" : "CAT-POWER";
-  in.HeaderColumns[2] = "CAT-ASSISTED";
-  in.HeaderColumns[3] = "NAME";
-  in.HeaderColumns[4] = "EMAIL";
+  in.HeaderColumns = {"CALLSIGN", (h & 0x100) ? "BLANK" : "CAT-POWER", "CAT-ASSISTED", "NAME",
+                      "EMAIL"};
   in.SeparatorName = kSeparators[(h >> 5) % 3];
   in.HeaderOutFile = s.header;
   in.SoapboxOutFile = s.soapbox;
@@ -235,12 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.ConvertKHz = h & 2;
   in.SeparateFiles = h & 4;
   in.ProcessIndex = static_cast<int>((h >> 3) % 4);
-  in.Period1Start = periods[0];
-  in.Period1End = periods[1];
-  in.Period2Start = periods[2];
-  in.Period2End = periods[3];
-  in.Period3Start = periods[4];
-  in.Period3End = periods[5];
+  in.Periods = periods;
   in.OverrunMinutes = kOverruns[(h >> 9) % 3];
   in.ErrorsPath = s.errors;
 

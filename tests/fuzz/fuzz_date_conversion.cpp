@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseMdyDateTime, QsoDateTime and PeriodDateTime over arbitrary texts. The whole input is one
 // month/day/year text; split at its first line feed it is a date text and a time text. A text that
 // does not convert must raise EConvertError with its whole message, nothing else; a text of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch directory for one fuzzing session, and quick whole-file writes into it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file reader over arbitrary files: LoadSettings into the window's start-up state.
 // Each applied value is checked against an independent reading of the file, a failure against its
 // message, and the state reached must survive a save and a fresh load unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A strict reader of RFC 4180 CSV, as a spreadsheet reads the run report: records end with CR LF,
 // fields are separated by commas, a quoted field may hold commas, quotes (doubled) and line ends.
 // Anything else (a quote inside an unquoted field, a bare CR or LF, text after a closing quote, an

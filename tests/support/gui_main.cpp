@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test main for window tests: Qt's offscreen platform, so no display is needed.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every test program: HOME points at a scratch folder for the whole process, and the
 // XDG base variables are unset, so that no test (nor a program it starts) reads or writes the
 // files of the person running the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives a modal dialog from a test: acts on it as soon as it is shown, from inside its modal loop.
 #pragma once
 

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program as a user would from a shell, for the tests of the two executables.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harvane::testing {
@@ -22,5 +24,13 @@ struct Outcome {
 Outcome RunProgram(std::vector<std::string> words,
                    const std::vector<std::string>* environment = nullptr,
                    std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
+
+#ifdef HARVANE_BATCH_EXE
+// The batch command of this build with the given arguments, as RunProgram runs it.
+inline Outcome RunBatch(std::vector<std::string> args) {
+  args.insert(args.begin(), HARVANE_BATCH_EXE);
+  return RunProgram(std::move(args));
+}
+#endif
 
 }  // namespace harvane::testing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file of a test run: the 33 keys in file order, with values that process
 // FOLDER/logs into FOLDER/out over the periods of 20 and 21 August 2011.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's table of logs added up: the totals lines its rows, as shown, make.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a temporary directory removed at the end of the test, and small file helpers.
 #pragma once
 

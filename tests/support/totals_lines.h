@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two totals lines that end a run's status before its closing lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs started from the main window end on their own time: helpers that wait for them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the fault tests: a run over a scratch source tree with every output in a
 // scratch folder, a watchdog that turns a hang into a failure, and a small contest log whose
 // records the tests expect to find complete after the hostile parts of a run.
@@ -16,9 +17,9 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "engine/date_conversion.h"
 #include "engine/log_discovery.h"
 #include "platform/text.h"
+#include "support/contest.h"
 #include "support/temp_dir.h"
 #include "support/totals_lines.h"
 
@@ -104,29 +105,6 @@ class RunFixture : public ::testing::Test {
   RunFixture() {
     fs::create_directories(src);
     fs::create_directories(out);
-    in.SourceDir = src;
-    in.HeaderColumns[0] = "CALLSIGN";
-    in.HeaderColumns[1] = "NAME";
-    in.HeaderColumns[2] = "BLANK";
-    in.HeaderColumns[3] = "BLANK";
-    in.HeaderColumns[4] = "BLANK";
-    in.SeparatorName = "Comma";
-    in.HeaderOutFile = out + "/header.txt";
-    in.SoapboxOutFile = out + "/soapbox.txt";
-    in.QsoOutFile1 = out + "/p1.txt";
-    in.QsoOutFile2 = out + "/p2.txt";
-    in.QsoOutFile3 = out + "/p3.txt";
-    in.ProcessIndex = 0;
-    in.IncludeMode = false;
-    in.SeparateFiles = true;
-    in.ConvertKHz = true;
-    in.Period1Start = PeriodDateTime("20-Aug-2011", "1200");
-    in.Period1End = PeriodDateTime("20-Aug-2011", "1559");
-    in.Period2Start = PeriodDateTime("20-Aug-2011", "2000");
-    in.Period2End = PeriodDateTime("20-Aug-2011", "2359");
-    in.Period3Start = PeriodDateTime("21-Aug-2011", "0400");
-    in.Period3End = PeriodDateTime("21-Aug-2011", "0759");
-    in.ErrorsPath = dir / "OstrelLogProcErrors.txt";
   }
 
   // One run under a watchdog; its status lines.
@@ -157,7 +135,7 @@ class RunFixture : public ::testing::Test {
   testing::TempDir dir;
   const std::string src = dir / "src";
   const std::string out = dir / "out";
-  RunInputs in;
+  RunInputs in = testing::ContestRunInputs(src, out, dir / "OstrelLogProcErrors.txt");
   TLogList logFiles;
 };
 
