@@ -8,6 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
+BENCH_WINDOW_ARGS ?=
 PACKAGE_BUILD ?= build-package
 DEMO_BUILD ?= build-demo
 
@@ -17,7 +18,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all bootstrap configure build test check-sanitize fuzz bench run demo run-examples package \
+.PHONY: all bootstrap configure build test check-sanitize fuzz bench bench-window run demo run-examples package \
 	check-package format clean
 
 all: build
@@ -57,6 +58,12 @@ bench:
 		-DHARVANE_TESTS=OFF
 	cmake --build $(BENCH_BUILD) --target logprocess-batch -j $(JOBS)
 	bench/run --batch $(BENCH_BUILD)/src/logprocess-batch --scratch $(BENCH_BUILD)/corpora $(BENCH_ARGS)
+
+# The window's run over 50,000 logs with the table filling, against the batch command.
+bench-window:
+	cmake -S . -B $(BENCH_BUILD)-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARVANE_TESTS=OFF
+	cmake --build $(BENCH_BUILD)-window --target harvane-window-bench logprocess-batch -j $(JOBS)
+	bench/window $(BENCH_BUILD)-window $(BENCH_WINDOW_ARGS)
 
 # Only the two programs are built, and only once a display is there to show the window.
 run:

@@ -17,10 +17,15 @@ add_gui_test(ui_tests SOURCES
   ui_layout_test.cpp
   ui_run_test.cpp
   ui_keyboard_test.cpp
-  window_options_test.cpp)
+  window_options_test.cpp
+  ui_outcome_test.cpp)
 add_dependencies(ui_tests logprocess-batch logprocess)
+# The outcome tests' URL handler is a QObject.
+set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(ui_tests PRIVATE HARVANE_WINDOW_EXE="$<TARGET_FILE:logprocess>"
-                                            HARVANE_VERSION="${PROJECT_VERSION}")
+                                            HARVANE_VERSION="${PROJECT_VERSION}"
+                                            HARVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                            HARVANE_REAL_LOGS="${HARVANE_REAL_LOGS}")
 # The layout once more at scale factor 2 and at a 144-dpi font.
 foreach(variant "scale2;QT_SCALE_FACTOR=2" "dpi144;QT_FONT_DPI=144")
   list(GET variant 0 suffix)

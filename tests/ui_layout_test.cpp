@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window and its two dialogs at every font from 8 to 16 points: no text cut, no control over
-// another, and the window fits a laptop screen with "Process" in view. The same tests run again
-// at scale factor 2 and at a 144-dpi font (see ui.cmake).
+// another, and the window fits a laptop screen with the run's pane and "Process" in view during a
+// run. The same tests run again at scale factor 2 and at a 144-dpi font (see ui.cmake).
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -10,15 +10,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -26,16 +27,35 @@
 
 #include "platform/datetime.h"
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 #include "ui/Calendar.h"
 #include "ui/MainUnit.h"
 #include "ui/fmBack.h"
+#include "ui/log_table.h"
+#include "ui/outcome_line.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
+#include "ui/user_dialogs.h"
 
 namespace harvane {
 namespace {
 
 using testing::TempDir;
+using testing::WaitForRun;
+using testing::WriteFile;
+
+// Says Yes to every question; a refusal fails the test.
+class YesDialogs : public UserDialogs {
+ public:
+  void ShowMessage(QWidget*, const QString& text) override {
+    ADD_FAILURE() << "refused: " << text.toStdString();
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+  void ShowError(QWidget*, const QString& text) override {
+    ADD_FAILURE() << "error: " << text.toStdString();
+  }
+  bool ChooseSaveFile(QWidget*, SaveDialogState&, QString&) override { return false; }
+};
 
 std::string Name(const QWidget* w) {
   std::string name = w->objectName().toStdString();
@@ -68,7 +88,7 @@ std::vector<QWidget*> Controls(QWidget* top) {
   std::vector<QWidget*> controls;
   for (QWidget* w : top->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(top) || IsPartOfAControl(w, top)) continue;
-    if (HoldsText(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QListWidget*>(w) ||
+    if (HoldsText(w) || qobject_cast<StatusBox*>(w) || qobject_cast<QListWidget*>(w) ||
         qobject_cast<QCalendarWidget*>(w) || qobject_cast<QProgressBar*>(w))
       controls.push_back(w);
   }
@@ -126,9 +146,12 @@ class LayoutTest : public ::testing::TestWithParam<int> {
   }
   void TearDown() override { QApplication::setFont(saved_); }
 
-  std::unique_ptr<TfmMain> Open() {
+  std::unique_ptr<TfmMain> Open(UserDialogs* dialogs = nullptr) {
     MainWindowOptions options;
     options.ExecutablePath = dir / "app/logprocess";
+    options.Dialogs = dialogs;
+    // The default periods of the logs' contest.
+    options.Clock = [] { return EncodeDate(2011, 9, 1); };
     auto w = std::make_unique<TfmMain>(std::move(options));
     // Dates in every field, the longest month name among them.
     w->ckbUseDefaultPeriods->setChecked(false);
@@ -143,6 +166,20 @@ class LayoutTest : public ::testing::TestWithParam<int> {
     QCoreApplication::processEvents();
   }
 
+  // The rectangle of a control, in the window's coordinates.
+  static QRect Place(QWidget* w, QWidget* top) {
+    return QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+  }
+  // True when no parent cuts the control: it lies whole within each of them.
+  static bool Whole(QWidget* w, QWidget* top) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+      if (!QRect(QPoint(0, 0), p->size()).contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size())))
+        return false;
+      if (p == top) break;
+    }
+    return true;
+  }
+
   QFont saved_ = QApplication::font();
   TempDir dir;
 };
@@ -151,11 +188,26 @@ TEST_P(LayoutTest, MainWindowShowsEveryTextWholeAtItsNaturalSize) {
   const auto w = Open();
   Settle(w.get());
   w->resize(w->NaturalSize());
+  w->PlaceSplitter();
   QCoreApplication::processEvents();
   ExpectTextsFit(w.get(), false);
   ExpectNoOverlaps(w.get());
   EXPECT_FALSE(w->StepsArea->verticalScrollBar()->isVisible());
   EXPECT_FALSE(w->StepsArea->horizontalScrollBar()->isVisible());
+  // Every column of the table whole, and eight rows.
+  EXPECT_GE(w->tvLogs->viewport()->width(), w->tvLogs->FullWidth() - 2 * w->tvLogs->frameWidth() -
+                                                w->tvLogs->verticalScrollBar()->sizeHint().width());
+  EXPECT_GE(w->tvLogs->viewport()->height(), 8 * w->tvLogs->verticalHeader()->defaultSectionSize());
+  // The outcome line of a large contest.
+  RunOutcome outcome;
+  outcome.End = RunEnd::kDoneWithWarnings;
+  outcome.Totals.LogsRead = 4870;
+  outcome.Totals.InProcessedPeriods = 1203664;
+  outcome.Totals.OutOfBand = 9872;
+  outcome.Warnings = 12;
+  w->lblOutcome->ShowOutcome(outcome);
+  EXPECT_GE(w->lblOutcome->width(), w->lblOutcome->sizeHint().width())
+      << w->lblOutcome->Text().toStdString();
 }
 
 TEST_P(LayoutTest, MainWindowAtItsMinimumSizeScrollsInsteadOfCutting) {
@@ -182,6 +234,7 @@ TEST_P(LayoutTest, ProgressBarAndHiddenQsoRowsKeepTheLayoutWhole) {
   w->rgProcessPeriods->SetItemIndex(2);
   Settle(w.get());
   w->resize(w->NaturalSize());
+  w->PlaceSplitter();
   QCoreApplication::processEvents();
   ASSERT_FALSE(w->bnBrowseQso->isVisible());
   ExpectTextsFit(w.get(), false);
@@ -203,48 +256,82 @@ TEST_P(LayoutTest, DialogsShowEveryTextWhole) {
   ExpectNoOverlaps(&directory);
 }
 
-TEST_P(LayoutTest, WindowFitsTheAvailableAreaOfALaptopScreen) {
+TEST_P(LayoutTest, WindowFitsALaptopScreenWithThePaneInViewDuringARun) {
+  for (int n = 0; n < 3; ++n) {
+    WriteFile(dir.Path() / "logs" / ("L" + std::to_string(n) + ".log"),
+              "START-OF-LOG: 3.0\r\nCALLSIGN: K" + std::to_string(n) +
+                  "X\r\nQSO: 14025 CW 2011-08-20 1201 K1X 599 MA G3ABC 599 TN\r\nEND-OF-LOG:\r\n");
+  }
   // 1366 x 768 with a 32-pixel panel, as it is at scale factor 1 and at scale factor 2.
   for (const QRect available : {QRect(0, 32, 1366, 736), QRect(0, 16, 683, 368)}) {
     SCOPED_TRACE(::testing::Message() << available.width() << " x " << available.height());
-    const auto w = Open();
+    YesDialogs dialogs;
+    const auto w = Open(&dialogs);
+    w->ebSourceDir->setText(QString::fromStdString(dir / "logs"));
+    w->ckbUseDefaultPeriods->setChecked(true);
     Settle(w.get());
     // Once shown, the window knows its frame.
     w->FitToScreen(available);
     QCoreApplication::processEvents();
     EXPECT_TRUE(available.contains(w->frameGeometry()))
         << w->frameGeometry().width() << " x " << w->frameGeometry().height();
-    const QRect process(w->bnProcess->mapTo(w.get(), QPoint(0, 0)), w->bnProcess->size());
-    EXPECT_TRUE(w->bnProcess->isVisible());
-    EXPECT_TRUE(w->rect().contains(process));
     // Centred in the area.
     EXPECT_LE(std::abs(w->frameGeometry().center().x() - available.center().x()), 1);
     EXPECT_LE(std::abs(w->frameGeometry().center().y() - available.center().y()), 1);
-    // Up to the standard font the whole window fits the laptop screen; on half of it the steps
-    // scroll.
-    const QScrollBar* bar = w->StepsArea->verticalScrollBar();
-    if (available.height() > 700 && GetParam() <= 9) {
-      EXPECT_FALSE(bar->isVisible());
-    }
-    if (available.height() < 400) {
-      EXPECT_TRUE(bar->isVisible());
-    }
+
+    // Looked at while the run goes: when it first reports its progress.
+    bool looked = false;
+    QObject::connect(w->pbProgress, &QProgressBar::valueChanged, w.get(), [&] {
+      if (looked || !w->RunInProgress() || w->ChecksInProgress()) return;
+      looked = true;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      for (QWidget* part :
+           std::initializer_list<QWidget*>{w->gbStatus, w->pbProgress, w->lblOutcome, w->pcResults,
+                                           w->bnProcess, w->bnCancel}) {
+        SCOPED_TRACE(Name(part));
+        EXPECT_TRUE(part->isVisible());
+        EXPECT_TRUE(w->rect().contains(Place(part, w.get())));
+        // Whole, not cut by a scrolled parent.
+        EXPECT_TRUE(Whole(part, w.get()));
+      }
+      EXPECT_EQ(w->bnCancel->text(), "&Stop");
+      EXPECT_GE(w->bnCancel->width(), w->bnCancel->sizeHint().width());
+      // On the laptop screen at the standard font, at least eight rows of the table.
+      if (available.height() > 700 && GetParam() <= 9) {
+        const int rows =
+            w->tvLogs->viewport()->height() / w->tvLogs->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(rows, 8);
+        EXPECT_TRUE(Whole(w->tvLogs, w.get()));
+      }
+      // On half of it the steps scroll.
+      if (available.height() < 400) {
+        EXPECT_TRUE(w->StepsArea->verticalScrollBar()->isVisible());
+      }
+    });
+    w->bnProcess->click();
+    ASSERT_TRUE(WaitForRun(*w));
+    EXPECT_TRUE(looked);
     ExpectNoOverlaps(w.get());
   }
 }
 
-TEST_P(LayoutTest, StatusBoxTakesTheSpaceTheWindowGains) {
+TEST_P(LayoutTest, TableTakesTheSpaceTheWindowGains) {
   const auto w = Open();
   Settle(w.get());
   w->resize(w->NaturalSize());
+  w->PlaceSplitter();
   QCoreApplication::processEvents();
   const QRect before = w->gbQso->geometry();
-  const QSize status = w->moStatus->size();
+  const QSize table = w->tvLogs->size();
   w->resize(w->NaturalSize() + QSize(100, 200));
   QCoreApplication::processEvents();
-  EXPECT_EQ(w->moStatus->height(), status.height() + 200);
-  EXPECT_EQ(w->moStatus->width(), status.width() + 100);
+  EXPECT_EQ(w->tvLogs->height(), table.height() + 200);
+  EXPECT_EQ(w->tvLogs->width(), table.width() + 100);
   EXPECT_EQ(w->gbQso->geometry().topLeft(), before.topLeft());
+  // The status box on its tab likewise.
+  w->pcResults->setCurrentWidget(w->tsMessages);
+  QCoreApplication::processEvents();
+  EXPECT_GE(w->moStatus->height(), table.height() + 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, LayoutTest, ::testing::Values(8, 9, 11, 14, 16),

@@ -13,13 +13,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <array>
 #include <cstdlib>
@@ -176,7 +177,7 @@ std::vector<std::string> Describe(const TfmMain& w) {
       for (int i = 0; i < group->Count(); ++i)
         buttons += group->Button(i)->isChecked() ? "x" : ".";
       lines.push_back(name + "=" + std::to_string(group->ItemIndex()) + " " + buttons + states(c));
-    } else if (const auto* memo = qobject_cast<const QPlainTextEdit*>(c)) {
+    } else if (const auto* memo = qobject_cast<const StatusBox*>(c)) {
       lines.push_back(name + "='" + S(memo->toPlainText()) + "'");
     } else if (qobject_cast<const QPushButton*>(c) || qobject_cast<const QLabel*>(c)) {
       lines.push_back(name + states(c));
@@ -419,6 +420,10 @@ TEST_F(MainWindowTest, ShowsCaptionsAndGroupBoxPlaces) {
       {"lblQso1", "Period 1"},
       {"lblQso2", "Period 2"},
       {"lblQso3", "Period 3"},
+      {"ckbProblemsOnly", "Problems only"},
+      {"bnOpenOutputFolder", "Open output folder"},
+      {"bnOpenErrorsFile", "Open errors file"},
+      {"bnSaveReport", "Save report..."},
       {"bnProcess", "Process"},
       {"bnCancel", "Cancel"},
   };
@@ -438,25 +443,34 @@ TEST_F(MainWindowTest, ShowsCaptionsAndGroupBoxPlaces) {
   EXPECT_EQ(w->bnProcess->text(), "&Process");
   EXPECT_EQ(w->bnCancel->text(), "&Cancel");
 
-  // The steps and the status box stacked from top to bottom, aligned, the buttons below them.
+  const auto plain = [](QString text) { return S(text.remove(QRegularExpression("&(?=[^&])"))); };
+  ASSERT_EQ(w->pcResults->count(), 2);
+  EXPECT_EQ(plain(w->pcResults->tabText(0)), "Logs");
+  EXPECT_EQ(plain(w->pcResults->tabText(1)), "Messages");
+  EXPECT_EQ(w->pcResults->currentWidget(), w->tsLogs);
+
+  // The steps stacked from top to bottom, aligned; below them the run's pane, then the buttons.
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  const std::array<QGroupBox*, 6> steps = {w->gbPeriods, w->gbSourceLogs, w->gbHeaderOutput,
-                                           w->gbSoapbox, w->gbQso,        w->gbStatus};
+  const std::array<QGroupBox*, 5> steps = {w->gbPeriods, w->gbSourceLogs, w->gbHeaderOutput,
+                                           w->gbSoapbox, w->gbQso};
   for (std::size_t i = 1; i < steps.size(); ++i) {
     SCOPED_TRACE(S(steps[i]->objectName()));
     EXPECT_GT(steps[i]->y(), steps[i - 1]->geometry().bottom());
     EXPECT_EQ(steps[i]->x(), steps[0]->x());
     EXPECT_EQ(steps[i]->width(), steps[0]->width());
   }
-  const QRect status = steps.back()->geometry();
+  const QRect stepsArea(w->StepsArea->mapTo(w.get(), QPoint(0, 0)), w->StepsArea->size());
+  const QRect status(w->gbStatus->mapTo(w.get(), QPoint(0, 0)), w->gbStatus->size());
+  EXPECT_GT(status.y(), stepsArea.bottom());
+  EXPECT_EQ(status.x(), stepsArea.x());
+  EXPECT_EQ(status.width(), stepsArea.width());
   const QPoint process = w->bnProcess->mapTo(w.get(), QPoint(0, 0));
-  EXPECT_GT(process.y(), w->StepsArea->geometry().bottom());
+  EXPECT_GT(process.y(), status.bottom());
   EXPECT_LT(w->bnProcess->geometry().right(), w->bnCancel->x());
   EXPECT_GT(status.height(), 100);
-  // At the standard font the window opens at about its classic size.
-  EXPECT_NEAR(w->width(), 617, 40);
-  EXPECT_NEAR(w->height(), 752, 40);
+  // The window opens within the screen.
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(w->geometry()));
 }
 
 TEST_F(MainWindowTest, CaptionCarriesTheExecutablesFileDate) {

@@ -4,11 +4,14 @@
 // closing, and writes exactly what the batch command writes. Also the status box's scrolling.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -25,9 +28,12 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "support/table_sums.h"
 #include "support/temp_dir.h"
 #include "support/window_run.h"
 #include "ui/MainUnit.h"
+#include "ui/log_table.h"
+#include "ui/outcome_line.h"
 #include "ui/sized_widgets.h"
 #include "ui/user_dialogs.h"
 
@@ -36,7 +42,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::StatusTotals;
+using testing::TableTotals;
 using testing::TempDir;
+using testing::WaitForChecks;
 using testing::WaitForRun;
 using testing::WriteFile;
 
@@ -90,11 +99,11 @@ std::string SmallLog(int n) {
 }
 
 // The names, enabled states and texts of every named control, to compare before and after a run.
-// The progress bar and the status box's scroll bars show what the run did.
+// The run's pane shows what the run did.
 std::vector<std::string> ControlStates(const TfmMain& w) {
   std::vector<std::string> states;
   for (const QWidget* c : w.findChildren<QWidget*>()) {
-    if (c->objectName().isEmpty() || c == w.pbProgress || w.moStatus->isAncestorOf(c)) continue;
+    if (c->objectName().isEmpty() || c == w.gbStatus || w.gbStatus->isAncestorOf(c)) continue;
     std::string line = S(c->objectName()) + (c->isEnabled() ? " enabled" : " disabled") +
                        (c->isVisibleTo(&w) ? " shown" : " hidden");
     if (const auto* b = qobject_cast<const QAbstractButton*>(c)) line += " '" + S(b->text()) + "'";
@@ -178,6 +187,8 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   runTime.start();
   w->bnProcess->click();
   ASSERT_TRUE(w->RunInProgress()) << "the click returns while the run goes on";
+  ASSERT_TRUE(WaitForChecks(*w));
+  EXPECT_FALSE(w->bnSaveReport->isEnabled()) << "no report of a run going";
   ASSERT_TRUE(WaitForRun(*w));
   pulse.stop();
 
@@ -189,6 +200,12 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   EXPECT_EQ(w->pbProgress->maximum(), kLogs);
   EXPECT_EQ(S(w->pbProgress->text()), "5000 of 5000 logs");
   EXPECT_EQ(ControlStates(*w), before) << "every control is as it was before the run";
+  // The table: a row per log, adding up to the totals lines; the outcome line in words.
+  EXPECT_EQ(w->LogRows->rowCount(), kLogs);
+  EXPECT_EQ(TableTotals(*w->LogFilter, 0), StatusTotals(w->moStatus->toPlainText()));
+  EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kDone);
+  EXPECT_EQ(S(w->lblOutcome->Text()),
+            "Done: 5,000 logs, 15,000 QSO lines in processed periods, 5,000 errors, 0 warnings");
   const QStringList status = w->moStatus->toPlainText().split('\n');
   // A line per log, the two totals lines and the four closing lines.
   EXPECT_EQ(status.size(), kLogs + 6);
@@ -218,30 +235,50 @@ TEST_F(RunTest, LongRunKeepsTheWindowTurningAndWritesWhatTheBatchCommandWrites) 
   EXPECT_TRUE(batchErrorText == windowErrors);
 }
 
+// Stop pressed while the run checks go ends the click there, no question asked and the pane as it
+// was; pressed during the run, the run stops after its log. Neither changes an output.
 TEST_F(RunTest, StopLeavesTheOutputsUnchanged) {
-  const auto w = Open();
-  for (const std::string& path : Outputs())
-    WriteFile(path, "OLD " + path + "\r\n");
-  WriteFile(ErrorsFile(), "EARLIER ERRORS\r\n");
-  const std::vector<std::string> before = ControlStates(*w);
+  for (const bool duringChecks : {true, false}) {
+    SCOPED_TRACE(duringChecks ? "during the checks" : "during the run");
+    const auto w = Open();
+    for (const std::string& path : Outputs())
+      WriteFile(path, "OLD " + path + "\r\n");
+    WriteFile(ErrorsFile(), "EARLIER ERRORS\r\n");
+    w->moStatus->setPlainText("the last run's lines");
+    const std::vector<std::string> before = ControlStates(*w);
+    dialogs.Shown.clear();
+    dialogs.Answers = {true};
 
-  dialogs.Answers = {true};
-  w->bnProcess->click();
-  ASSERT_TRUE(w->RunInProgress());
-  EXPECT_EQ(w->bnCancel->text(), "&Stop");
-  w->bnCancel->click();
-  EXPECT_FALSE(w->bnCancel->isEnabled()) << "Stop is pressed once";
-  ASSERT_TRUE(WaitForRun(*w));
+    w->bnProcess->click();
+    if (duringChecks) {
+      ASSERT_TRUE(w->ChecksInProgress());
+    } else {
+      ASSERT_TRUE(WaitForChecks(*w));
+      ASSERT_TRUE(w->RunInProgress());
+    }
+    EXPECT_EQ(w->bnCancel->text(), "&Stop");
+    w->bnCancel->click();
+    EXPECT_FALSE(w->bnCancel->isEnabled()) << "Stop is pressed once";
+    ASSERT_TRUE(WaitForRun(*w));
 
-  EXPECT_TRUE(w->isVisible()) << "Stop does not close the window";
-  EXPECT_EQ(S(w->moStatus->toPlainText().split('\n').back()),
-            "Stopped: no output file was replaced");
-  EXPECT_LT(w->pbProgress->value(), kLogs);
-  for (const std::string& path : Outputs())
-    EXPECT_EQ(ReadFile(path), "OLD " + path + "\r\n");
-  EXPECT_EQ(ReadFile(ErrorsFile()), "EARLIER ERRORS\r\n");
-  EXPECT_EQ(ControlStates(*w), before);
-  EXPECT_EQ(dialogs.Shown, std::vector<std::string>{kAdvisory});
+    EXPECT_TRUE(w->isVisible()) << "Stop does not close the window";
+    if (duringChecks) {
+      EXPECT_EQ(S(w->moStatus->toPlainText()), "the last run's lines");
+      EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kNone);
+      EXPECT_TRUE(dialogs.Shown.empty());
+    } else {
+      EXPECT_EQ(S(w->moStatus->toPlainText().split('\n').back()),
+                "Stopped: no output file was replaced");
+      EXPECT_LT(w->pbProgress->value(), kLogs);
+      EXPECT_EQ(w->lblOutcome->CurrentKind(), OutcomeLine::Kind::kStopped);
+      EXPECT_TRUE(w->lblOutcome->Text().startsWith("Stopped: no output file was replaced ("));
+      EXPECT_EQ(dialogs.Shown, std::vector<std::string>{kAdvisory});
+    }
+    for (const std::string& path : Outputs())
+      EXPECT_EQ(ReadFile(path), "OLD " + path + "\r\n");
+    EXPECT_EQ(ReadFile(ErrorsFile()), "EARLIER ERRORS\r\n");
+    EXPECT_EQ(ControlStates(*w), before);
+  }
 }
 
 TEST_F(RunTest, ClosingDuringARunAsksFirst) {
@@ -249,6 +286,7 @@ TEST_F(RunTest, ClosingDuringARunAsksFirst) {
   const std::string settings = dir / "app/OstrelLogProcess.rst";
   dialogs.Answers = {true, false};
   w->bnProcess->click();
+  ASSERT_TRUE(WaitForChecks(*w));
   ASSERT_TRUE(w->RunInProgress());
 
   // No: the run goes on and the window stays.
@@ -271,10 +309,28 @@ TEST_F(RunTest, ClosingDuringARunAsksFirst) {
   EXPECT_EQ(dialogs.Shown.back(), kCloseQuestion);
 }
 
+// Closing while the run checks go asks nothing: nothing has started, and nothing does.
+TEST_F(RunTest, ClosingDuringTheChecksClosesWithoutARun) {
+  const auto w = Open();
+  w->moStatus->setPlainText("the last run's lines");
+  dialogs.Answers = {true};
+  w->bnProcess->click();
+  ASSERT_TRUE(w->ChecksInProgress());
+  EXPECT_FALSE(w->close()) << "the window waits for the checks";
+  WaitForRun(*w);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_EQ(S(w->moStatus->toPlainText()), "the last run's lines");
+  EXPECT_TRUE(fs::exists(dir / "app/OstrelLogProcess.rst")) << "closing saved the settings";
+  for (const std::string& path : Outputs())
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(RunTest, ARunThatEndsWhileTheCloseQuestionIsOpenJustCloses) {
   const auto w = Open();
   dialogs.Answers = {true, true};
   w->bnProcess->click();
+  ASSERT_TRUE(WaitForChecks(*w));
   ASSERT_TRUE(w->RunInProgress());
   dialogs.WhileAsking = [&w] { WaitForRun(*w); };
   w->close();
@@ -314,8 +370,28 @@ TEST(StatusBoxTest, ScrollsToTheNewestLineUnlessTheUserScrolledUp) {
   box.AppendLines({"last"});
   QCoreApplication::processEvents();
   EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_EQ(box.document()->blockCount(), 2 + 400 + 1);
+  EXPECT_EQ(box.blockCount(), 2 + 400 + 1);
   EXPECT_EQ(S(box.toPlainText().split('\n').back()), "last");
+
+  // Lines added while the box is hidden (its tab not shown) are in view when it shows again.
+  box.hide();
+  box.AppendLines(many);
+  box.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GT(bar->maximum(), 0);
+
+  // Copy (Ctrl+C, and on the context menu) copies the selected lines.
+  box.clearSelection();
+  box.selectionModel()->select(box.model()->index(1, 0), QItemSelectionModel::Select);
+  box.selectionModel()->select(box.model()->index(0, 0), QItemSelectionModel::Select);
+  const QList<QAction*> actions = box.actions();
+  const auto copy = std::find_if(actions.begin(), actions.end(), [](const QAction* a) {
+    return a->shortcut() == QKeySequence(QKeySequence::Copy);
+  });
+  ASSERT_NE(copy, actions.end());
+  (*copy)->trigger();
+  EXPECT_EQ(S(QApplication::clipboard()->text()), "one\ntwo\n");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class WhenShown {
   testing::WhenModalShown driver_;
 };
 
-TEST(QtUserDialogsTest, QuestionIsAWarningWithYesAndNo) {
+TEST(QtUserDialogsTest, QuestionHasTheQuestionIconWithYesAndNo) {
   const struct {
     QMessageBox::StandardButton Pressed;
     bool Answer;
@@ -57,7 +57,7 @@ TEST(QtUserDialogsTest, QuestionIsAWarningWithYesAndNo) {
     WhenShown<QMessageBox> driver([&c](QMessageBox& box) {
       EXPECT_EQ(box.windowTitle(), "Header not captured.");
       EXPECT_EQ(box.text(), "NOTE:Header information will not be captured -- Ok?");
-      EXPECT_EQ(box.icon(), QMessageBox::Warning);
+      EXPECT_EQ(box.icon(), QMessageBox::Question);
       EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
       box.button(c.Pressed)->click();
     });
@@ -68,14 +68,15 @@ TEST(QtUserDialogsTest, QuestionIsAWarningWithYesAndNo) {
   }
 }
 
-TEST(QtUserDialogsTest, MessagesHaveOnlyAnOkButton) {
+// Refusals carry the warning icon, failures the error icon.
+TEST(QtUserDialogsTest, MessagesHaveOnlyAnOkButtonAndTheIconOfTheirKind) {
   const struct {
     const char* Kind;
     std::function<void(QtUserDialogs&, const QString&)> Show;
     QMessageBox::Icon Icon;
   } cases[] = {
       {"message", [](QtUserDialogs& d, const QString& t) { d.ShowMessage(nullptr, t); },
-       QMessageBox::NoIcon},
+       QMessageBox::Warning},
       {"error", [](QtUserDialogs& d, const QString& t) { d.ShowError(nullptr, t); },
        QMessageBox::Critical},
   };

@@ -76,6 +76,9 @@ class RunObserver {
   virtual void LogCrossChecked(std::size_t /*index*/, const XcCounts& /*counts*/) {}
 };
 
+// Logs' cross-check figures, each with its index among the reported logs.
+using LogCrossChecks = std::vector<std::pair<std::size_t, XcCounts>>;
+
 // What a run counted, as its two totals lines show it.
 struct RunTotals {
   std::size_t LogsRead = 0;       // listed logs that were opened

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <exception>
 
 #include "engine/assembly.h"
@@ -25,8 +27,11 @@
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
 #include "ui/Calendar.h"
+#include "ui/background_checks.h"
 #include "ui/background_run.h"
 #include "ui/fmBack.h"
+#include "ui/log_table.h"
+#include "ui/outcome_line.h"
 #include "ui/qt_text.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
@@ -217,16 +222,17 @@ TfmMain::TfmMain(MainWindowOptions options, QWidget* parent)
   Connect();
   FormCreate();
   if (const QScreen* shown = screen()) FitToScreen(shown->availableGeometry());
+  LoadWindowState();
 }
 
 TfmMain::~TfmMain() {
   // The run fills LogFiles: it stops and ends before the list goes.
+  checks_.reset();
   run_.reset();
   FormDestroy();
 }
 
-template <typename Handler>
-void TfmMain::Guarded(Handler&& handler) {
+void TfmMain::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const EConvertError& e) {
@@ -263,6 +269,7 @@ void TfmMain::Connect() {
     connect(button, &QPushButton::clicked, this,
             [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
   }
+  ConnectPane();
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -333,6 +340,14 @@ void TfmMain::FormDestroy() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+  if (ChecksInProgress()) {
+    // Nothing has started yet: the checks end without a question, then the window closes.
+    closeAfterRun_ = true;
+    StopRun();
+    bnCancel->setEnabled(false);
+    event->ignore();
+    return;
+  }
   if (RunInProgress()) {
     if (closeAfterRun_ ||
         !dialogs_->AskYesNo(this, "A run is in progress. Stop it and close?", "Run in progress.")) {
@@ -342,13 +357,14 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     // The run may have ended while the question was open; then the window closes at once.
     if (RunInProgress()) {
       closeAfterRun_ = true;
-      run_->RequestStop();
+      StopRun();
       bnCancel->setEnabled(false);
       event->ignore();
       return;
     }
   }
   Guarded([this] { FormClose(); });
+  SaveWindowState();
   event->accept();
 }
 
@@ -453,20 +469,86 @@ bool TfmMain::ValidateRun() {
 }
 
 void TfmMain::bnProcessClick() {
-  if (!ValidateRun()) return;
-  run_ = std::make_unique<BackgroundRun>(MakeRunInputs(Snapshot(), Periods, ErrorsPath), *LogFiles);
-  connect(run_.get(), &BackgroundRun::Cleared, moStatus, &StatusBox::clear);
+  if (RunInProgress()) return;
+  checkedState_ = std::make_unique<FormState>(Snapshot());
+  // The checks search the source folder; on a large tree that takes a while, so they go on a
+  // worker, the controls locked as for a run.
+  checks_ = std::make_unique<BackgroundChecks>(*checkedState_, RunFiles{SettingsPath, ErrorsPath},
+                                               Periods, dialogs_, this);
+  connect(checks_.get(), &BackgroundChecks::Finished, this, &TfmMain::OnChecksFinished);
+  stopBeforeRun_ = false;
+  SetRunning(true);
+  checks_->Start();
+}
+
+void TfmMain::OnChecksFinished(bool passed, const PeriodLimits& limits, const QString& error) {
+  // The limits converted before a failing field keep their new values.
+  Periods = limits;
+  LogSearch listed = checks_->TakeSearch();
+  checks_.release()->deleteLater();
+  if (!error.isEmpty()) dialogs_->ShowError(this, error + ".");
+  if (passed && !closeAfterRun_ && !stopBeforeRun_) {
+    StartRun(*checkedState_, std::move(listed));
+    return;
+  }
+  SetRunning(false);
+  UpdatePaneButtons();
+  emit RunFinished();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
+}
+
+void TfmMain::StartRun(const FormState& state, LogSearch listed) {
+  RunInputs inputs = MakeRunInputs(state, Periods, ErrorsPath);
+  // "Open output folder" opens the folder of the run's first output file.
+  outputFolder_.clear();
+  for (const std::string* output :
+       {&inputs.HeaderOutFile, &inputs.SoapboxOutFile, &inputs.QsoOutFile1, &inputs.QsoOutFile2,
+        &inputs.QsoOutFile3}) {
+    const QString path = Q(*output).trimmed();
+    if (!path.isEmpty()) {
+      outputFolder_ = QFileInfo(path).absolutePath();
+      break;
+    }
+  }
+  run_ = std::make_unique<BackgroundRun>(std::move(inputs), *LogFiles, std::move(listed));
+  connect(run_.get(), &BackgroundRun::Cleared, this, [this] {
+    moStatus->clear();
+    LogRows->Clear();
+  });
   connect(run_.get(), &BackgroundRun::LinesAdded, moStatus, &StatusBox::AppendLines);
+  connect(run_.get(), &BackgroundRun::LogsReported, LogRows, &LogTableModel::Append);
   connect(run_.get(), &BackgroundRun::ProgressChanged, this, &TfmMain::ShowProgress);
   connect(run_.get(), &BackgroundRun::CrossChecking, this, &TfmMain::ShowCrossChecking);
-  connect(run_.get(), &BackgroundRun::Finished, this,
-          [this](RunOutcome, const QString& error) { OnRunFinished(error); });
-  SetRunning(true);
+  connect(run_.get(), &BackgroundRun::LogsCrossChecked, LogRows, &LogTableModel::SetCrossCheck);
+  connect(run_.get(), &BackgroundRun::Finished, this, &TfmMain::OnRunFinished);
+  LogRows->Clear();
+  lblOutcome->Clear();
+  pbProgress->setRange(0, 0);
+  pbProgress->setFormat("Listing the logs");
+  pbProgress->show();
   run_->Start();
+  UpdatePaneButtons();
 }
 
 bool TfmMain::RunInProgress() const {
-  return run_ && run_->Running();
+  return ChecksInProgress() || (run_ && run_->Running());
+}
+
+bool TfmMain::ChecksInProgress() const {
+  return checks_ && checks_->Running();
+}
+
+void TfmMain::StopRun() {
+  if (run_ && run_->Running()) {
+    run_->RequestStop();
+  } else if (checks_) {
+    // No question after "Stop", and no run.
+    stopBeforeRun_ = true;
+    checks_->Abandon();
+  }
 }
 
 void TfmMain::SetRunning(bool running) {
@@ -477,9 +559,6 @@ void TfmMain::SetRunning(bool running) {
   bnCancel->setText(running ? "&Stop" : "&Cancel");
   bnCancel->setEnabled(true);
   if (running) {
-    pbProgress->setRange(0, 0);
-    pbProgress->setFormat("Listing the logs");
-    pbProgress->show();
     // Disabling "Process" moved the focus on; "Stop" is what a keyboard user wants next.
     if (focusBeforeRun_ == bnProcess) bnCancel->setFocus(Qt::OtherFocusReason);
   } else if (focusBeforeRun_) {
@@ -488,20 +567,30 @@ void TfmMain::SetRunning(bool running) {
 }
 
 void TfmMain::ShowProgress(int done, int total) {
+  // The text first: the bar tells of its new value as it takes it.
+  pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
   pbProgress->setRange(0, std::max(total, 1));
   pbProgress->setValue(done);
-  pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
 }
 
 void TfmMain::ShowCrossChecking() {
   // The step counts no logs: a busy bar with its name.
-  pbProgress->setRange(0, 0);
   pbProgress->setFormat("Cross-checking");
+  pbProgress->setRange(0, 0);
 }
 
-void TfmMain::OnRunFinished(const QString& error) {
+void TfmMain::OnRunFinished(const RunOutcome& outcome, const QString& error) {
   SetRunning(false);
-  if (!error.isEmpty()) dialogs_->ShowError(this, error + ".");
+  UpdatePaneButtons();
+  if (!error.isEmpty()) {
+    lblOutcome->ShowError(error);
+    dialogs_->ShowError(this, error + ".");
+  } else {
+    lblOutcome->ShowOutcome(outcome);
+    // One box for whatever failed; not for a run the user stopped to close the window.
+    if (outcome.End == RunEnd::kFailed && !closeAfterRun_)
+      dialogs_->ShowError(this, FailureMessage(outcome.Failures));
+  }
   emit RunFinished();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
@@ -511,7 +600,7 @@ void TfmMain::OnRunFinished(const QString& error) {
 
 void TfmMain::bnCancelClick() {
   if (RunInProgress()) {
-    run_->RequestStop();
+    StopRun();
     bnCancel->setEnabled(false);
     return;
   }

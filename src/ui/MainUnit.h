@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window: six numbered steps, the status box, "Process" and "Cancel".
+// The main window: six numbered steps, below them the run's pane (progress, outcome, the table of
+// logs and the status lines), "Process" and "Cancel".
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/assembly.h"
 #include "engine/log_discovery.h"
 #include "platform/clock.h"
 #include "setup/run_checks.h"
@@ -22,10 +25,17 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
+class QTabWidget;
 
 namespace harvane {
 
+class BackgroundChecks;
 class BackgroundRun;
+class LogFilterModel;
+class LogTableModel;
+class LogTableView;
+class OutcomeLine;
 class StatusBox;
 class TRadioGroup;
 class TfmCalendar;
@@ -119,13 +129,30 @@ class TfmMain : public QWidget {
   QLabel* lblXcheckWriteTo = nullptr;
   QLineEdit* ebXcheckWriteTo = nullptr;
   QPushButton* bnBrowseXcheck = nullptr;
-  // Status and buttons.
-  QGroupBox* gbStatus = nullptr;
-  StatusBox* moStatus = nullptr;
-  // "n of N logs" of the run going or the last run; hidden until the first run.
-  QProgressBar* pbProgress = nullptr;
-  // The steps and the status box, scrolled when the window is smaller than they need.
+  // The steps, scrolled when the window is smaller than they need.
   QScrollArea* StepsArea = nullptr;
+  // Between the steps and the run's pane; the user drags it.
+  QSplitter* splSteps = nullptr;
+  // The run's pane, never scrolled away.
+  QGroupBox* gbStatus = nullptr;
+  // "n of N logs" of the run going or the last run; hidden (its place kept) until the first run.
+  QProgressBar* pbProgress = nullptr;
+  // How the last run ended.
+  OutcomeLine* lblOutcome = nullptr;
+  // "Logs" and "Messages".
+  QTabWidget* pcResults = nullptr;
+  QWidget* tsLogs = nullptr;
+  QWidget* tsMessages = nullptr;
+  QLineEdit* ebSearch = nullptr;
+  QCheckBox* ckbProblemsOnly = nullptr;
+  LogTableView* tvLogs = nullptr;
+  QPushButton* bnOpenOutputFolder = nullptr;
+  QPushButton* bnOpenErrorsFile = nullptr;
+  QPushButton* bnSaveReport = nullptr;
+  StatusBox* moStatus = nullptr;
+  // The rows of the table: every log the last run reported, and those the search lets through.
+  LogTableModel* LogRows = nullptr;
+  LogFilterModel* LogFilter = nullptr;
   QPushButton* bnProcess = nullptr;
   QPushButton* bnCancel = nullptr;
 
@@ -164,6 +191,11 @@ class TfmMain : public QWidget {
   void bnBrowseXcheckClick();
   void bnProcessClick();
   void bnCancelClick();
+  void bnOpenOutputFolderClick();
+  void bnOpenErrorsFileClick();
+  void bnSaveReportClick();
+  // Enter or a double-click on a row of the table.
+  void tvLogsOpen(int row);
 
   bool ValidateRun();
   std::string DescribeQsoOutput(std::size_t size) const;
@@ -180,8 +212,11 @@ class TfmMain : public QWidget {
   FormState Snapshot() const;
   int CurrentYear() const;
 
-  // True from "Process" until the run's last status line is shown.
+  // True from "Process" until the run's last status line is shown, or until the run checks have
+  // refused the run.
   bool RunInProgress() const;
+  // True from "Process" until the run checks have passed or refused the run.
+  bool ChecksInProgress() const;
   // The size at which every step shows whole, never below the classic size.
   QSize NaturalSize() const;
   // The smallest size at which the window is usable: the steps scroll, the buttons show.
@@ -189,9 +224,20 @@ class TfmMain : public QWidget {
   // Sizes the window to fit the available area (the steps scroll when they do not fit) and
   // centres it there.
   void FitToScreen(const QRect& available);
+  // Gives the run's pane the height that shows its rows (at most that of the steps' natural
+  // size less), the steps the rest.
+  void PlaceSplitter();
+  // The window's own file beside the settings file: its size, place and splitter.
+  std::string WindowStatePath() const;
+  // Restores what WindowStatePath holds; false when it holds nothing usable.
+  bool LoadWindowState();
+  void SaveWindowState();
+  // The folder "Open output folder" opens: that of the last run's first output file.
+  QString OutputFolder() const { return outputFolder_; }
 
  signals:
-  // A run started from "Process" has ended and the controls are usable again.
+  // A click on "Process" has ended, with a run or with a refusal, and the controls are usable
+  // again.
   void RunFinished();
 
  protected:
@@ -203,8 +249,7 @@ class TfmMain : public QWidget {
   void SetPeriodFieldsEnabled(bool enabled);
   void Connect();
   // Runs a handler; an error it raises is shown in an error box and the window stays usable.
-  template <typename Handler>
-  void Guarded(Handler&& handler);
+  void Guarded(const std::function<void()>& handler);
   void PickDate(QLineEdit* field, const char* caption);
   void BrowseDirectory(QLineEdit* target, QLineEdit* other);
   void BrowseOutput(QLineEdit* target, const QString* title);
@@ -214,14 +259,31 @@ class TfmMain : public QWidget {
   void SetRunning(bool running);
   void ShowProgress(int done, int total);
   void ShowCrossChecking();
-  void OnRunFinished(const QString& error);
+  void OnChecksFinished(bool passed, const PeriodLimits& limits, const QString& error);
+  // The run takes over the search the checks made when "Process" was pressed.
+  void StartRun(const FormState& state, LogSearch listed);
+  void OnRunFinished(const RunOutcome& outcome, const QString& error);
+  // Asks the checks or the run going to stop.
+  void StopRun();
+  void ConnectPane();
+  void UpdatePaneButtons();
+  // Opens a local file or folder in the desktop's own application.
+  void OpenInDesktop(const QString& path);
 
   MainWindowOptions options_;
   std::unique_ptr<UserDialogs> ownDialogs_;
   UserDialogs* dialogs_;
   std::unique_ptr<WindowControls> controls_;
+  std::unique_ptr<BackgroundChecks> checks_;
+  // What the checks going were given; the run takes it.
+  std::unique_ptr<FormState> checkedState_;
+  // "Stop" was pressed while the checks went: no run starts.
+  bool stopBeforeRun_ = false;
   std::unique_ptr<BackgroundRun> run_;
   QPointer<QWidget> focusBeforeRun_;
+  QString outputFolder_;
+  // The shared save dialog is the five Browse buttons'; the report has one of its own.
+  SaveDialogState reportDialog_;
   // The user chose to stop the run and close: the window closes when the run has stopped.
   bool closeAfterRun_ = false;
 };

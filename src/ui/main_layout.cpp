@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's layout: the six steps and the status box in a scrolled column, "Process"
-// and "Cancel" below it. Every size comes from the font through the layouts.
+// The main window's layout: the six steps in a scrolled column, the run's pane below them behind a
+// splitter, "Process" and "Cancel" at the bottom. Every size comes from the font through the
+// layouts.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,12 +14,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "setup/form_state.h"
 #include "ui/MainUnit.h"
+#include "ui/log_table.h"
+#include "ui/outcome_line.h"
 #include "ui/qt_text.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
@@ -26,8 +31,8 @@
 namespace harvane {
 namespace {
 
-// The client size of the window as it has always opened at the standard font; larger fonts
-// make it larger.
+// The client size of the window as it opened at the standard font before it had the run's pane;
+// the least it opens at.
 constexpr QSize kClassicSize(617, 752);
 
 constexpr int kGap = 3;
@@ -49,6 +54,12 @@ QComboBox* List() {
   list->setEditable(false);
   list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return list;
+}
+
+void KeepPlaceWhenHidden(QWidget* w) {
+  QSizePolicy policy = w->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(policy);
 }
 
 QPushButton* Button(const QString& text) {
@@ -217,11 +228,8 @@ void TfmMain::BuildLayout() {
   // Hidden rows keep their place, so that the steps do not move when the mode changes.
   for (std::size_t i = 0; i < 3; ++i) {
     for (QWidget* w : {static_cast<QWidget*>(*rowLabels[i]), static_cast<QWidget*>(*rowEdits[i]),
-                       static_cast<QWidget*>(*rowButtons[i])}) {
-      QSizePolicy policy = w->sizePolicy();
-      policy.setRetainSizeWhenHidden(true);
-      w->setSizePolicy(policy);
-    }
+                       static_cast<QWidget*>(*rowButtons[i])})
+      KeepPlaceWhenHidden(w);
   }
   rows->setColumnMinimumWidth(0, labelWidth);
   rows->setColumnStretch(1, 1);
@@ -267,19 +275,68 @@ void TfmMain::BuildLayout() {
   step6->addWidget(bnBrowseXcheck, 1, 2);
   step6->setColumnStretch(1, 1);
 
-  // Status.
+  // The run's pane: progress, outcome, and the tabs of logs and status lines.
   gbStatus = Group("  Status  ");
   auto* status = Inside<QVBoxLayout>(gbStatus);
-  moStatus = new StatusBox;
   pbProgress = new QProgressBar;
   pbProgress->setFormat("%v of %m logs");
   pbProgress->setRange(0, 0);
   pbProgress->setTextVisible(true);
+  KeepPlaceWhenHidden(pbProgress);
   pbProgress->hide();
-  status->addWidget(moStatus, 1);
-  status->addWidget(pbProgress);
+  lblOutcome = new OutcomeLine;
+  pcResults = new QTabWidget;
+  pcResults->setDocumentMode(true);
 
-  // The steps scroll when the window is smaller than they need; the buttons stay below them.
+  // The table's page scrolls only when the window is too small for its rows and buttons.
+  auto* logsPage = new QWidget;
+  auto* logs = new QVBoxLayout(logsPage);
+  logs->setContentsMargins(0, kGap, 0, 0);
+  logs->setSpacing(kGap);
+  ebSearch = new QLineEdit;
+  ebSearch->setPlaceholderText("Call sign or file name");
+  ebSearch->setClearButtonEnabled(true);
+  auto* searchLabel = new QLabel("Searc&h");
+  searchLabel->setBuddy(ebSearch);
+  ckbProblemsOnly = new QCheckBox("Problems &only");
+  auto* filters = new QHBoxLayout;
+  filters->setSpacing(kGap);
+  filters->addWidget(searchLabel);
+  filters->addWidget(ebSearch, 1);
+  filters->addSpacing(6);
+  filters->addWidget(ckbProblemsOnly);
+  logs->addLayout(filters);
+  LogRows = new LogTableModel(this);
+  LogFilter = new LogFilterModel(LogRows, this);
+  tvLogs = new LogTableView;
+  tvLogs->setModel(LogFilter);
+  logs->addWidget(tvLogs, 1);
+  bnOpenOutputFolder = Button("Open o&utput folder");
+  bnOpenErrorsFile = Button("Open &errors file");
+  bnSaveReport = Button("Save &report...");
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(6);
+  actions->addWidget(bnOpenOutputFolder);
+  actions->addWidget(bnOpenErrorsFile);
+  actions->addStretch(1);
+  actions->addWidget(bnSaveReport);
+  logs->addLayout(actions);
+  tsLogs = new PageArea(logsPage);
+  pcResults->addTab(tsLogs, "&Logs");
+
+  tsMessages = new QWidget;
+  auto* messages = new QVBoxLayout(tsMessages);
+  messages->setContentsMargins(0, kGap, 0, 0);
+  moStatus = new StatusBox;
+  messages->addWidget(moStatus);
+  pcResults->addTab(tsMessages, "&Messages");
+
+  status->addWidget(pbProgress);
+  status->addWidget(lblOutcome);
+  status->addWidget(pcResults, 1);
+
+  // The steps scroll when the window is smaller than they need; the pane and the buttons stay
+  // in view below them.
   auto* steps = new QWidget;
   steps->setObjectName("steps");
   auto* column = new QVBoxLayout(steps);
@@ -287,12 +344,21 @@ void TfmMain::BuildLayout() {
   column->setSpacing(4);
   for (QGroupBox* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso, gbCrossCheck})
     column->addWidget(step);
-  column->addWidget(gbStatus, 1);
+  column->addStretch(1);
   StepsArea = new QScrollArea;
   StepsArea->setObjectName("StepsArea");
   StepsArea->setFrameShape(QFrame::NoFrame);
   StepsArea->setWidgetResizable(true);
   StepsArea->setWidget(steps);
+
+  splSteps = new QSplitter(Qt::Vertical);
+  splSteps->setObjectName("splSteps");
+  splSteps->setChildrenCollapsible(false);
+  splSteps->addWidget(StepsArea);
+  splSteps->addWidget(gbStatus);
+  // A taller window gives its height to the table.
+  splSteps->setStretchFactor(0, 0);
+  splSteps->setStretchFactor(1, 1);
 
   bnProcess = Button("&Process");
   bnCancel = Button("&Cancel");
@@ -306,12 +372,15 @@ void TfmMain::BuildLayout() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(8, 8, 8, 6);
   outer->setSpacing(6);
-  outer->addWidget(StepsArea, 1);
+  outer->addWidget(splSteps, 1);
   outer->addLayout(buttons);
 
-  // The tab order follows the steps from top to bottom, then "Process" and "Cancel".
-  setTabOrder(bnBrowseXcheck, bnProcess);
-  setTabOrder(bnProcess, bnCancel);
+  // The tab order follows the steps from top to bottom, then the pane, "Process" and "Cancel".
+  QWidget* const order[] = {bnBrowseXcheck, pcResults,          ebSearch,         ckbProblemsOnly,
+                            tvLogs,         bnOpenOutputFolder, bnOpenErrorsFile, bnSaveReport,
+                            moStatus,       bnProcess,          bnCancel};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(order[i - 1], order[i]);
 
   const std::pair<QObject*, const char*> names[] = {
       {gbPeriods, "gbPeriods"},
@@ -380,13 +449,23 @@ void TfmMain::BuildLayout() {
       {ebXcheckWriteTo, "ebXcheckWriteTo"},
       {bnBrowseXcheck, "bnBrowseXcheck"},
       {gbStatus, "gbStatus"},
+      {pbProgress, "pbProgress"},
+      {lblOutcome, "lblOutcome"},
+      {pcResults, "pcResults"},
+      {tsLogs, "tsLogs"},
+      {tsMessages, "tsMessages"},
+      {ebSearch, "ebSearch"},
+      {ckbProblemsOnly, "ckbProblemsOnly"},
+      {tvLogs, "tvLogs"},
+      {bnOpenOutputFolder, "bnOpenOutputFolder"},
+      {bnOpenErrorsFile, "bnOpenErrorsFile"},
+      {bnSaveReport, "bnSaveReport"},
       {moStatus, "moStatus"},
       {bnProcess, "bnProcess"},
       {bnCancel, "bnCancel"},
   };
   for (const auto& [object, name] : names)
     object->setObjectName(name);
-  pbProgress->setObjectName("pbProgress");
 }
 
 QSize TfmMain::NaturalSize() const {
@@ -394,10 +473,12 @@ QSize TfmMain::NaturalSize() const {
   ensurePolished();
   const QMargins margins = layout()->contentsMargins();
   const QSize steps = StepsArea->widget()->sizeHint();
+  const QSize pane = gbStatus->sizeHint();
   const QSize buttons = bnProcess->sizeHint();
-  const int width = std::max(steps.width(), buttons.width() * 3) + margins.left() + margins.right();
-  const int height =
-      steps.height() + layout()->spacing() + buttons.height() + margins.top() + margins.bottom();
+  const int width = std::max({steps.width(), pane.width(), buttons.width() * 3}) + margins.left() +
+                    margins.right();
+  const int height = steps.height() + splSteps->handleWidth() + pane.height() +
+                     layout()->spacing() + buttons.height() + margins.top() + margins.bottom();
   return QSize(width, height).expandedTo(kClassicSize);
 }
 
@@ -406,13 +487,30 @@ QSize TfmMain::UsableMinimumSize() const {
   const QMargins margins = layout()->contentsMargins();
   const QFontMetrics metrics(font());
   const QSize steps = StepsArea->widget()->minimumSizeHint();
+  const QSize pane = gbStatus->minimumSizeHint();
   const QSize buttons = bnProcess->sizeHint();
-  // Narrower than the steps the area scrolls sideways; a dozen lines keep a step in view.
+  // Narrower than the steps the area scrolls sideways; a few lines keep a step in view.
   const int width =
-      std::min(steps.width(), 40 * metrics.averageCharWidth()) + margins.left() + margins.right();
-  const int height = std::min(steps.height(), 12 * metrics.lineSpacing()) + layout()->spacing() +
-                     buttons.height() + margins.top() + margins.bottom();
+      std::max(std::min(steps.width(), 40 * metrics.averageCharWidth()), pane.width()) +
+      margins.left() + margins.right();
+  const int height = StepsArea->minimumSizeHint().height() + splSteps->handleWidth() +
+                     pane.height() + layout()->spacing() + buttons.height() + margins.top() +
+                     margins.bottom();
   return {std::max(width, buttons.width() * 3), height};
+}
+
+void TfmMain::PlaceSplitter() {
+  const QMargins margins = layout()->contentsMargins();
+  const int room = height() - margins.top() - margins.bottom() - layout()->spacing() -
+                   bnProcess->sizeHint().height() - splSteps->handleWidth();
+  const int stepsWanted = StepsArea->widget()->sizeHint().height();
+  const int stepsLeast = StepsArea->minimumSizeHint().height();
+  const int paneWanted = gbStatus->sizeHint().height();
+  const int paneLeast = gbStatus->minimumSizeHint().height();
+  // The pane first, with its rows; the steps take what is left, and scroll.
+  int pane = std::max(paneLeast, std::min(paneWanted, room - stepsLeast));
+  if (room - pane > stepsWanted) pane = room - stepsWanted;
+  splSteps->setSizes({std::max(room - pane, stepsLeast), pane});
 }
 
 void TfmMain::FitToScreen(const QRect& available) {
@@ -432,6 +530,7 @@ void TfmMain::FitToScreen(const QRect& available) {
   // the steps a sideways scroll bar for that pixel.
   natural.rwidth() += 2;
   resize(natural.boundedTo(room));
+  PlaceSplitter();
   const QSize outer = size() + frame;
   move(available.x() + (available.width() - outer.width()) / 2,
        available.y() + (available.height() - outer.height()) / 2);

@@ -2,6 +2,7 @@
 // Texts between the standard library and Qt.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -24,6 +25,14 @@ inline QStringList Items(const std::vector<std::string>& items) {
   for (const std::string& item : items)
     list.append(Q(item));
   return list;
+}
+
+// The locale's number format, with thousands separators even where the locale leaves them out by
+// default (the C locale).
+inline QLocale NumberLocale() {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return locale;
 }
 
 template <std::size_t N>

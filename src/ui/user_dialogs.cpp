@@ -13,13 +13,15 @@ const QString kApplicationTitle = QStringLiteral("Harvane Log Pre-Processor");
 
 }  // namespace
 
+// Every box carries the standard icon of its kind: a warning for a refusal, a question for a
+// question, an error for a failure.
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Warning, kApplicationTitle, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
 bool QtUserDialogs::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
   // Enter answers Yes and Escape No, as the platform's questions do.
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);

@@ -21,11 +21,11 @@ struct SaveDialogState {
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
-  // A plain message with an OK button.
+  // A refusal or a note with an OK button and the warning icon.
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
-  // A question with Yes and No and the warning icon; true for Yes.
+  // A question with Yes and No and the question icon; true for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
-  // An error box for an error raised in a handler.
+  // An error box for a failure: an error raised in a handler, a run that failed.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // Shows the save dialog; true and the chosen full path when the user confirms a file.
   virtual bool ChooseSaveFile(QWidget* parent, SaveDialogState& state, QString& chosen) = 0;

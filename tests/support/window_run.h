@@ -25,6 +25,19 @@ inline bool WaitForRun(const TfmMain& window, int timeoutMs = 60000) {
   return true;
 }
 
+// Turns the event loop until the run checks of a "Process" click have passed or refused the run.
+inline bool WaitForChecks(const TfmMain& window, int timeoutMs = 60000) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (window.ChecksInProgress()) {
+    if (deadline.hasExpired()) {
+      ADD_FAILURE() << "the run checks did not end within " << timeoutMs << " ms";
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  }
+  return true;
+}
+
 // Presses "Process" and waits for the run it starts, if the checks let one start.
 inline void ProcessAndWait(TfmMain& window) {
   window.bnProcess->click();
