@@ -567,6 +567,8 @@ void TfmMain::SetRunning(bool running) {
 }
 
 void TfmMain::ShowProgress(int done, int total) {
+  progressDone_ = done;
+  progressTotal_ = total;
   // The text first: the bar tells of its new value as it takes it.
   pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
   pbProgress->setRange(0, std::max(total, 1));
@@ -577,9 +579,14 @@ void TfmMain::ShowCrossChecking() {
   // The step counts no logs: a busy bar with its name.
   pbProgress->setFormat("Cross-checking");
   pbProgress->setRange(0, 0);
+  crossCheckingShown_ = true;
 }
 
 void TfmMain::OnRunFinished(const RunOutcome& outcome, const QString& error) {
+  if (crossCheckingShown_) {
+    crossCheckingShown_ = false;
+    ShowProgress(progressDone_, progressTotal_);
+  }
   SetRunning(false);
   UpdatePaneButtons();
   if (!error.isEmpty()) {

@@ -286,6 +286,10 @@ class TfmMain : public QWidget {
   SaveDialogState reportDialog_;
   // The user chose to stop the run and close: the window closes when the run has stopped.
   bool closeAfterRun_ = false;
+  // The bar's last count of logs, shown again when the cross-check that followed it ends.
+  int progressDone_ = 0;
+  int progressTotal_ = 0;
+  bool crossCheckingShown_ = false;
 };
 
 // The application's three forms.
