@@ -50,6 +50,7 @@ TextPool::TextPool(bool keepFolds) : offsets_{0}, slots_(64), keepFolds_(keepFol
 
 std::uint64_t TextPool::PrefixOf(std::string_view text) {
   std::uint64_t prefix = 0;
+  if (text.empty()) return prefix;
   std::memcpy(&prefix, text.data(), std::min<std::size_t>(text.size(), 8));
   return prefix;
 }
