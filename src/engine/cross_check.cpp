@@ -279,6 +279,7 @@ std::uint32_t CrossCheck::NewStamp(const XcQsoLine& qso, bool usual) {
 }
 
 void CrossCheck::AddQso(const XcQsoLine& qso) {
+  assert(logs_.size() < (std::size_t{1} << 29) && "a log's number fits in 29 bits");
   if ((count_ >> kChunkBits) == chunks_.size()) {
     chunks_.push_back(std::make_unique<Record[]>(std::size_t{1} << kChunkBits));
   }
