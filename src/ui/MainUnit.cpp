@@ -37,9 +37,7 @@
 
 namespace harvane {
 
-TfmMain* fmMain = nullptr;
 TfmCalendar* fmCalendar = nullptr;
-TfmBackUp* fmBackUp = nullptr;
 
 namespace {
 

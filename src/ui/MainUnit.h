@@ -275,10 +275,7 @@ class TfmMain : public QWidget {
   bool closeAfterRun_ = false;
 };
 
-// The application's three forms.
-extern TfmMain* fmMain;
+// The calendar dialog the period date fields open; the window program makes it.
 extern TfmCalendar* fmCalendar;
-class TfmBackUp;
-extern TfmBackUp* fmBackUp;
 
 }  // namespace harvane
