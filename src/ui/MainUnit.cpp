@@ -301,34 +301,38 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmMain::FormCreate() {
-  // The hour lists.
-  const std::array<QComboBox*, 3> starts = {cbPeriod1StartTime, cbPeriod2StartTime,
-                                            cbPeriod3StartTime};
-  const std::array<QComboBox*, 3> ends = {cbPeriod1EndTime, cbPeriod2EndTime, cbPeriod3EndTime};
-  for (QComboBox* c : starts) {
-    c->clear();
-    c->addItems(Items(StartTimeItems()));
-  }
-  for (QComboBox* c : ends) {
-    c->clear();
-    c->addItems(Items(EndTimeItems()));
-  }
-  // The default-periods box starts checked: its action for the current state.
-  Guarded([this] { ckbUseDefaultPeriodsClick(); });
-  cbAllowTime->setCurrentIndex(0);
-  const std::array<QComboBox*, 5> headers = {cbHeader1, cbHeader2, cbHeader3, cbHeader4, cbHeader5};
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    headers[i]->clear();
-    headers[i]->addItems(Items(kHeaderColumnItems));
-    headers[i]->setCurrentIndex(static_cast<int>(i));
-  }
-  rgSeparator->SetItemIndex(0);
-  rgProcessPeriods->SetItemIndex(0);
+  Guarded([this] { ApplyFormState(StartupFormState(CurrentYear())); });
   SetFilePaths();
   setWindowTitle("Harvane Log Pre-Processor by Pendrake [Built: " +
                  Q(FormatShortStamp(FileDateTime(options_.ExecutablePath))) + "]");
   Guarded([this] { LoadSettings(); });
   LogFiles = std::make_unique<TLogList>();
+}
+
+void TfmMain::ApplyFormState(FormState state) {
+  const FormStateControls from(state, options_.Clock);
+  // The lists' items first: a selection is made among them.
+  for (const SettingDefinition& definition : SettingDefinitions()) {
+    if (definition.Form == SettingForm::kListText) controls_->SetItems(definition.Key, from);
+  }
+  // Key by key, as the settings are loaded; the reactions this sets off agree with the state.
+  for (const SettingDefinition& definition : SettingDefinitions()) {
+    const SettingKey key = definition.Key;
+    switch (definition.Form) {
+      case SettingForm::kSwitch:
+        controls_->SetChecked(key, from.Checked(key));
+        break;
+      case SettingForm::kListText:
+      case SettingForm::kIndex:
+        controls_->SetItemIndex(key, from.ItemIndex(key));
+        break;
+      case SettingForm::kEditText:
+        controls_->SetText(key, from.Text(key));
+        break;
+    }
+  }
+  SetPeriodFieldsEnabled(state.PeriodFieldsEnabled);
+  ShowQsoRows(state.QsoRowShown);
 }
 
 void TfmMain::FormClose() {
@@ -389,8 +393,7 @@ void TfmMain::SaveSettings() {
         this, "The settings could not be saved: cannot write the file " + Q(SettingsPath) + ".");
 }
 
-void TfmMain::SetDefaultPeriods() {
-  const PeriodTexts periods = DefaultPeriods(CurrentYear());
+void TfmMain::ShowPeriodTexts(const PeriodTexts& periods) {
   const std::array<QLineEdit*, 6> dates = {ebPeriod1StartDate, ebPeriod1EndDate,
                                            ebPeriod2StartDate, ebPeriod2EndDate,
                                            ebPeriod3StartDate, ebPeriod3EndDate};
@@ -412,32 +415,23 @@ void TfmMain::SetPeriodFieldsEnabled(bool enabled) {
   }
 }
 
-void TfmMain::DisablePeriodFields() {
-  SetPeriodFieldsEnabled(false);
-}
-
-void TfmMain::EnablePeriodFields() {
-  SetPeriodFieldsEnabled(true);
-}
-
 void TfmMain::ckbUseDefaultPeriodsClick() {
-  if (ckbUseDefaultPeriods->isChecked()) {
-    SetDefaultPeriods();
-    DisablePeriodFields();
-  } else {
-    EnablePeriodFields();
-  }
+  const DefaultPeriodsReaction reaction =
+      ReactToUseDefaultPeriods(ckbUseDefaultPeriods->isChecked(), CurrentYear());
+  if (reaction.Fill) ShowPeriodTexts(*reaction.Fill);
+  SetPeriodFieldsEnabled(reaction.FieldsEnabled);
 }
 
 void TfmMain::rgProcessPeriodsClick() {
-  const std::optional<std::array<bool, 3>> rows =
-      ReactToProcessPeriods(rgProcessPeriods->ItemIndex());
-  if (!rows) return;
+  if (const auto rows = ReactToProcessPeriods(rgProcessPeriods->ItemIndex())) ShowQsoRows(*rows);
+}
+
+void TfmMain::ShowQsoRows(const std::array<bool, 3>& rows) {
   const std::array<QPushButton*, 3> buttons = {bnBrowseQso, bnBrowseQso2, bnBrowseQso3};
   const std::array<QLineEdit*, 3> edits = {ebQsoWriteTo, ebQsoWriteTo2, ebQsoWriteTo3};
   const std::array<QLabel*, 3> labels = {lblQso1, lblQso2, lblQso3};
   for (std::size_t i = 0; i < 3; ++i)
-    buttons[i]->setVisible((*rows)[i]);
+    buttons[i]->setVisible(rows[i]);
   // Label, path and enabled states follow each row's button.
   for (std::size_t i = 0; i < 3; ++i) {
     const bool shown = !buttons[i]->isHidden();
