@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/version_text.h"
-#include "ui/Calendar.h"
-#include "ui/MainUnit.h"
+#include "ui/calendar_dialog.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <algorithm>
 
 #include "setup/form_state.h"
-#include "ui/MainUnit.h"
 #include "ui/log_table.h"
+#include "ui/main_window.h"
 #include "ui/outcome_line.h"
 #include "ui/qt_text.h"
 #include "ui/radio_group.h"

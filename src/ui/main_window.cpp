@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/MainUnit.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,10 +27,10 @@
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
-#include "ui/Calendar.h"
 #include "ui/background_checks.h"
 #include "ui/background_run.h"
-#include "ui/fmBack.h"
+#include "ui/calendar_dialog.h"
+#include "ui/directory_dialog.h"
 #include "ui/log_table.h"
 #include "ui/outcome_line.h"
 #include "ui/qt_text.h"
