@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/MainUnit.h"
 #include "ui/log_table.h"
+#include "ui/main_window.h"
 #include "ui/outcome_line.h"
 #include "ui/user_dialogs.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/cab_header.h"
+#include "engine/line_tests.h"
 #include "engine/output_files.h"
-#include "engine/strfcns.h"
 #include "support/temp_dir.h"
 
 namespace harvane {

@@ -13,8 +13,8 @@
 
 #include "engine/cab_qso.h"
 #include "engine/date_conversion.h"
+#include "engine/line_tests.h"
 #include "engine/output_files.h"
-#include "engine/strfcns.h"
 #include "engine/text_scan.h"
 #include "support/contest.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 #include "platform/text.h"
 #include "support/contest.h"
 #include "support/temp_dir.h"

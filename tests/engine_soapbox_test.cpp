@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/cab_soapbox.h"
+#include "engine/line_tests.h"
 #include "engine/output_files.h"
-#include "engine/strfcns.h"
 #include "support/temp_dir.h"
 
 namespace harvane {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 #include "platform/text.h"
 
 namespace harvane {

@@ -30,9 +30,9 @@
 #include "platform/datetime.h"
 #include "support/modal_driver.h"
 #include "support/temp_dir.h"
-#include "ui/Calendar.h"
-#include "ui/MainUnit.h"
-#include "ui/fmBack.h"
+#include "ui/calendar_dialog.h"
+#include "ui/directory_dialog.h"
+#include "ui/main_window.h"
 #include "ui/user_dialogs.h"
 
 // Readable texts in failure messages.

@@ -21,10 +21,10 @@
 #include "support/modal_driver.h"
 #include "support/temp_dir.h"
 #include "support/window_run.h"
-#include "ui/Calendar.h"
-#include "ui/MainUnit.h"
-#include "ui/fmBack.h"
+#include "ui/calendar_dialog.h"
+#include "ui/directory_dialog.h"
 #include "ui/log_table.h"
+#include "ui/main_window.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
 

@@ -40,7 +40,7 @@
 #include "platform/errors.h"
 #include "support/temp_dir.h"
 #include "support/window_run.h"
-#include "ui/MainUnit.h"
+#include "ui/main_window.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
 #include "ui/user_dialogs.h"

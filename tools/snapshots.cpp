@@ -19,10 +19,10 @@
 
 #include "contest_sim.h"
 #include "platform/datetime.h"
-#include "ui/Calendar.h"
-#include "ui/MainUnit.h"
-#include "ui/fmBack.h"
+#include "ui/calendar_dialog.h"
+#include "ui/directory_dialog.h"
 #include "ui/log_table.h"
+#include "ui/main_window.h"
 #include "ui/user_dialogs.h"
 
 namespace {

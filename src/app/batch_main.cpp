@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // logprocess-batch: the run of the "Process" button from the command line, with the settings the
 // window saved and without the window.
-#include <getopt.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -18,6 +17,7 @@
 #include "engine/assembly.h"
 #include "engine/log_discovery.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -234,20 +234,19 @@ enum LongOnlyOption : int {
 
 // The options. Adding one is an entry here and a case in ApplyOption; a short form is the entry's
 // character, and the short options are taken from this table.
-constexpr option kLongOptions[] = {
-    {"settings", required_argument, nullptr, 's'},
-    {"errors", required_argument, nullptr, 'e'},
-    {"report", required_argument, nullptr, 'r'},
-    {"cross-check", required_argument, nullptr, 'x'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"no-wait", no_argument, nullptr, kNoWaitOption},
-    {"print-settings", no_argument, nullptr, kPrintSettingsOption},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+constexpr CommandOption kLongOptions[] = {
+    {"settings", true, 's'},
+    {"errors", true, 'e'},
+    {"report", true, 'r'},
+    {"cross-check", true, 'x'},
+    {"quiet", false, 'q'},
+    {"no-wait", false, kNoWaitOption},
+    {"print-settings", false, kPrintSettingsOption},
+    {"help", false, 'h'},
+    {"version", false, 'V'},
 };
 
-void ApplyOption(int code, const char* argument, Options& options) {
+void ApplyOption(int code, const std::string& argument, Options& options) {
   switch (code) {
     case 's':
       options.SettingsPath = argument;
@@ -279,47 +278,16 @@ void ApplyOption(int code, const char* argument, Options& options) {
   }
 }
 
-std::string ShortOptions() {
-  std::string text;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (o->val >= 256) continue;
-    text.push_back(static_cast<char>(o->val));
-    if (o->has_arg == required_argument) text.push_back(':');
-  }
-  return text;
-}
-
-// One pass of getopt_long over the arguments (GNU forms: bundled short flags, -sFILE and -s FILE,
-// --name=FILE and --name FILE, unique prefixes of long names, options after other arguments,
-// "--"). With report set, getopt prints each problem under the program's name. Returns whether
-// every argument was good.
+// One reading of the arguments. With report set, each problem is printed under the program's
+// name. Returns whether every argument was good.
 bool ParsePass(const std::vector<std::string>& arguments, bool report, Options& options) {
-  std::vector<std::string> words = arguments;
-  words[0] = kProgram;
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
-  const std::string shortOptions = ShortOptions();
-
-  optind = 0;  // a full restart of getopt's scan
-  opterr = report ? 1 : 0;
-  bool good = true;
-  int code = 0;
-  while ((code = ::getopt_long(argc, argv.data(), shortOptions.c_str(), kLongOptions, nullptr)) !=
-         -1) {
-    if (code == '?' || code == ':') {
-      good = false;
-    } else {
-      ApplyOption(code, optarg, options);
-    }
-  }
+  std::vector<GivenOption> given;
+  std::optional<std::string> unexpected;
+  const bool good = ReadCommandLine(arguments, kLongOptions, kProgram, report, given, unexpected);
+  for (const GivenOption& option : given)
+    ApplyOption(option.Code, option.Argument, options);
   // The command takes no arguments but options.
-  if (optind < argc) {
-    if (report) PrintNote("unexpected argument '" + std::string(argv[optind]) + "'");
-    good = false;
-  }
+  if (unexpected && report) PrintNote("unexpected argument '" + *unexpected + "'");
   return good;
 }
 

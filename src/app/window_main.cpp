@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "app/version_text.h"
-#include "ui/Calendar.h"
-#include "ui/MainUnit.h"
-#include "ui/fmBack.h"
+#include "ui/calendar_dialog.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -182,16 +181,11 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("org.harvane.LogProcess");
   try {
     harvane::TfmMain main;
-    harvane::fmMain = &main;
     harvane::TfmCalendar calendar(&main);
     harvane::fmCalendar = &calendar;
-    harvane::TfmBackUp backUp(nullptr);
-    harvane::fmBackUp = &backUp;
     main.show();
     QApplication::exec();
-    harvane::fmBackUp = nullptr;
     harvane::fmCalendar = nullptr;
-    harvane::fmMain = nullptr;
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, "Harvane Log Pre-Processor", QString::fromUtf8(e.what()) + ".");
   }

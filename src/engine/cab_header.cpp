@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/cab_header.h"
 
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 #include "platform/text.h"
 
 namespace harvane {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/date_conversion.h"
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 #include "platform/text.h"
 
 namespace harvane {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/line_tests.h"
 #include "engine/output_files.h"
 #include "engine/period.h"
-#include "engine/strfcns.h"
 #include "engine/text_scan.h"
 #include "platform/datetime.h"
 

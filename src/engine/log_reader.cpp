@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 #include "engine/text_scan.h"
 #include "platform/fault_point.h"
 #include "platform/files.h"

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 
 #if HARVANE_SSE2_SCANS
 #include <emmintrin.h>

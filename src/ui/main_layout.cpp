@@ -21,8 +21,8 @@
 #include <algorithm>
 
 #include "setup/form_state.h"
-#include "ui/MainUnit.h"
 #include "ui/log_table.h"
+#include "ui/main_window.h"
 #include "ui/outcome_line.h"
 #include "ui/qt_text.h"
 #include "ui/radio_group.h"
@@ -86,10 +86,8 @@ void TfmMain::BuildLayout() {
   gbPeriods = Group("  Step 1: Specify Periods and Processing   ");
   auto* step1 = Inside<QVBoxLayout>(gbPeriods);
   ckbUseDefaultPeriods = new QCheckBox("Use default time periods");
-  ckbUseDefaultPeriods->setChecked(true);
   ckbAllowTime = new QCheckBox("Allow time overrun of at most");
   cbAllowTime = List();
-  cbAllowTime->addItems(Items(kOverrunMinuteItems));
   Label10 = new QLabel("mins");
   auto* overrun = new QHBoxLayout;
   overrun->setSpacing(kGap);
@@ -122,7 +120,6 @@ void TfmMain::BuildLayout() {
       date->installEventFilter(this);
       *dateEdits[field] = date;
       QComboBox* time = List();
-      time->addItem("0000");
       *timeLists[field] = time;
       const int r = static_cast<int>(row) + 1;
       grid->addWidget(new QLabel(rowNames[row]), r, 0);
@@ -145,7 +142,6 @@ void TfmMain::BuildLayout() {
   bnSourceBrowse = Button("Browse");
   Label12 = new QLabel("File Extension");
   ebExt = new FittedLineEdit({"loglog"});
-  ebExt->setText("log");
   Label14 = new QLabel("Destination");
   ebDestinationDir = new QLineEdit;
   ebDestinationDir->setReadOnly(true);
@@ -172,7 +168,6 @@ void TfmMain::BuildLayout() {
     const int column = static_cast<int>(i);
     columns->addWidget(new QLabel(QString("Column %1").arg(column + 1)), 0, column);
     QComboBox* list = List();
-    list->addItems(Items(kHeaderColumnItems));
     *headers[i] = list;
     columns->addWidget(list, 1, column);
     columns->setColumnStretch(column, 1);
@@ -195,9 +190,7 @@ void TfmMain::BuildLayout() {
   gbQso = Group("  Step 5: Specify Output to Capture from QSOs  ");
   auto* step5 = Inside<QVBoxLayout>(gbQso);
   ckbWantsPeriods = new QCheckBox("Create separate QSO file for each period");
-  ckbWantsPeriods->setChecked(true);
   ckbConvertKHz = new QCheckBox("Convert KHz to Band");
-  ckbConvertKHz->setChecked(true);
   ckbIncludeMode = new QCheckBox("Include Mode");
   auto* switches = new QHBoxLayout;
   switches->setSpacing(kGap);

@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "engine/run_report.h"
-#include "ui/MainUnit.h"
 #include "ui/log_table.h"
+#include "ui/main_window.h"
 #include "ui/qt_text.h"
 
 namespace harvane {

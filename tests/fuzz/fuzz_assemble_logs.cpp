@@ -22,8 +22,8 @@
 
 #include "engine/assembly.h"
 #include "engine/date_conversion.h"
+#include "engine/line_tests.h"
 #include "engine/log_discovery.h"
-#include "engine/strfcns.h"
 #include "engine/text_scan.h"
 #include "fuzz_scratch.h"
 

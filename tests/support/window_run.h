@@ -8,7 +8,7 @@
 #include <QDeadlineTimer>
 #include <QPushButton>
 
-#include "ui/MainUnit.h"
+#include "ui/main_window.h"
 
 namespace harvane::testing {
 

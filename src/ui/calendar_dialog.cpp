@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/Calendar.h"
+#include "ui/calendar_dialog.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

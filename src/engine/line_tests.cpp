@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/strfcns.h"
+#include "engine/line_tests.h"
 
 #include <array>
 #include <cstring>

@@ -41,6 +41,7 @@ class TRadioGroup;
 class TfmCalendar;
 class WindowControls;
 struct FormState;
+struct PeriodTexts;
 
 // What the window takes from its surroundings; tests replace the dialogs, the clock and the
 // executable's path (which decides where the settings and errors files are).
@@ -199,9 +200,6 @@ class TfmMain : public QWidget {
 
   bool ValidateRun();
   std::string DescribeQsoOutput(std::size_t size) const;
-  void SetDefaultPeriods();
-  void DisablePeriodFields();
-  void EnablePeriodFields();
   void SetFilePaths();
   void LoadSettings();
   void SaveSettings();
@@ -246,6 +244,11 @@ class TfmMain : public QWidget {
 
  private:
   void BuildLayout();
+  // Every control as the state holds it, with the period fields' lock and the QSO rows shown.
+  void ApplyFormState(FormState state);
+  // The six date fields and six time selections.
+  void ShowPeriodTexts(const PeriodTexts& periods);
+  void ShowQsoRows(const std::array<bool, 3>& rows);
   void SetPeriodFieldsEnabled(bool enabled);
   void Connect();
   // Runs a handler; an error it raises is shown in an error box and the window stays usable.
@@ -292,10 +295,7 @@ class TfmMain : public QWidget {
   bool crossCheckingShown_ = false;
 };
 
-// The application's three forms.
-extern TfmMain* fmMain;
+// The calendar dialog the period date fields open; the window program makes it.
 extern TfmCalendar* fmCalendar;
-class TfmBackUp;
-extern TfmBackUp* fmBackUp;
 
 }  // namespace harvane

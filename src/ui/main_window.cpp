@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/MainUnit.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <exception>
+#include <stdexcept>
+#include <variant>
 
 #include "engine/assembly.h"
 #include "platform/datetime.h"
@@ -26,10 +28,10 @@
 #include "setup/file_locations.h"
 #include "setup/form_state.h"
 #include "setup/settings_file.h"
-#include "ui/Calendar.h"
 #include "ui/background_checks.h"
 #include "ui/background_run.h"
-#include "ui/fmBack.h"
+#include "ui/calendar_dialog.h"
+#include "ui/directory_dialog.h"
 #include "ui/log_table.h"
 #include "ui/outcome_line.h"
 #include "ui/qt_text.h"
@@ -38,9 +40,7 @@
 
 namespace harvane {
 
-TfmMain* fmMain = nullptr;
 TfmCalendar* fmCalendar = nullptr;
-TfmBackUp* fmBackUp = nullptr;
 
 namespace {
 
@@ -70,11 +70,97 @@ class WindowPrompts : public RunPrompts {
 
 }  // namespace
 
+namespace {
+
+using enum SettingKey;
+
+// The window's control for each settings key, in the order of SettingKey.
+using ControlMember =
+    std::variant<QCheckBox * TfmMain::*, QComboBox * TfmMain::*, TRadioGroup * TfmMain::*,
+                 QLineEdit * TfmMain::*, QSpinBox * TfmMain::*>;
+struct KeyControl {
+  SettingKey Key;
+  ControlMember Control;
+};
+constexpr KeyControl kKeyControls[] = {
+    {kWantsPeriods, &TfmMain::ckbWantsPeriods},
+    {kWantsDefaultPeriods, &TfmMain::ckbUseDefaultPeriods},
+    {kAllowOverrun, &TfmMain::ckbAllowTime},
+    {kOverrunMins, &TfmMain::cbAllowTime},
+    {kPeriod1StartDate, &TfmMain::ebPeriod1StartDate},
+    {kPeriod1StartTime, &TfmMain::cbPeriod1StartTime},
+    {kPeriod1EndDate, &TfmMain::ebPeriod1EndDate},
+    {kPeriod1EndTime, &TfmMain::cbPeriod1EndTime},
+    {kPeriod2StartDate, &TfmMain::ebPeriod2StartDate},
+    {kPeriod2StartTime, &TfmMain::cbPeriod2StartTime},
+    {kPeriod2EndDate, &TfmMain::ebPeriod2EndDate},
+    {kPeriod2EndTime, &TfmMain::cbPeriod2EndTime},
+    {kPeriod3StartDate, &TfmMain::ebPeriod3StartDate},
+    {kPeriod3StartTime, &TfmMain::cbPeriod3StartTime},
+    {kPeriod3EndDate, &TfmMain::ebPeriod3EndDate},
+    {kPeriod3EndTime, &TfmMain::cbPeriod3EndTime},
+    {kProcessPeriodIndex, &TfmMain::rgProcessPeriods},
+    {kSourceDir, &TfmMain::ebSourceDir},
+    {kSourceFileExt, &TfmMain::ebExt},
+    {kDestinationDir, &TfmMain::ebDestinationDir},
+    {kHdrCol1, &TfmMain::cbHeader1},
+    {kHdrCol2, &TfmMain::cbHeader2},
+    {kHdrCol3, &TfmMain::cbHeader3},
+    {kHdrCol4, &TfmMain::cbHeader4},
+    {kHdrCol5, &TfmMain::cbHeader5},
+    {kColSepIndex, &TfmMain::rgSeparator},
+    {kHdrOutFile, &TfmMain::ebHeaderWriteTo},
+    {kSoapboxOutFile, &TfmMain::ebSoapboxWriteTo},
+    {kQsoOutFile, &TfmMain::ebQsoWriteTo},
+    {kQsoOutFile2, &TfmMain::ebQsoWriteTo2},
+    {kQsoOutFile3, &TfmMain::ebQsoWriteTo3},
+    {kWantsConvertKHz, &TfmMain::ckbConvertKHz},
+    {kWantsMode, &TfmMain::ckbIncludeMode},
+    {kXcheck, &TfmMain::ckbCrossCheck},
+    {kXcheckMinutes, &TfmMain::sbXcheckMinutes},
+    {kXcheckMatchMode, &TfmMain::ckbXcheckMatchMode},
+    {kXcheckOutFile, &TfmMain::ebXcheckWriteTo},
+    {kQsoBandDesignators, &TfmMain::ckbBandDesignators},
+};
+
+constexpr bool InKeyOrder() {
+  for (std::size_t i = 0; i < std::size(kKeyControls); ++i) {
+    if (static_cast<std::size_t>(kKeyControls[i].Key) != i) return false;
+    if (std::visit([](auto member) { return member == nullptr; }, kKeyControls[i].Control))
+      return false;
+  }
+  return std::size(kKeyControls) == kSettingCount;
+}
+static_assert(InKeyOrder(), "one control per key, in the order of SettingKey");
+
+// Every key's control is of the kind its stored form asks for.
+constexpr bool FitsItsForm(const ControlMember& control, SettingForm form) {
+  switch (form) {
+    case SettingForm::kSwitch:
+      return std::holds_alternative<QCheckBox * TfmMain::*>(control);
+    case SettingForm::kListText:
+      return std::holds_alternative<QComboBox * TfmMain::*>(control);
+    case SettingForm::kIndex:
+      return std::holds_alternative<TRadioGroup * TfmMain::*>(control);
+    case SettingForm::kEditText:
+      return std::holds_alternative<QLineEdit * TfmMain::*>(control) ||
+             std::holds_alternative<QSpinBox * TfmMain::*>(control);
+  }
+  return false;
+}
+
+}  // namespace
+
 // The settings keys over the window's widgets. Check boxes and radio groups emit their change
 // signals, so the reactions run exactly as after a user's click.
 class WindowControls : public SettingsControls {
  public:
-  explicit WindowControls(TfmMain& w) : w_(w) {}
+  explicit WindowControls(TfmMain& w) : w_(w) {
+    for (const SettingDefinition& definition : SettingDefinitions()) {
+      if (!FitsItsForm(kKeyControls[Index(definition.Key)].Control, definition.Form))
+        throw std::logic_error("a control of another kind for " + std::string(definition.Name));
+    }
+  }
 
   bool Checked(SettingKey key) const override { return CheckBox(key)->isChecked(); }
   void SetChecked(SettingKey key, bool checked) override { CheckBox(key)->setChecked(checked); }
@@ -99,112 +185,46 @@ class WindowControls : public SettingsControls {
     }
   }
 
+  // The one number box is the cross-check's time window: its text read as the settings rule reads
+  // it.
   std::string Text(SettingKey key) const override {
-    if (key == SettingKey::kXcheckMinutes) return std::to_string(w_.sbXcheckMinutes->value());
+    if (const QSpinBox* number = Find<QSpinBox>(key)) return std::to_string(number->value());
     return S(Edit(key)->text());
   }
   void SetText(SettingKey key, std::string_view text) override {
-    if (key == SettingKey::kXcheckMinutes) {
-      w_.sbXcheckMinutes->setValue(CrossCheckMinutes(text));
+    if (QSpinBox* number = Find<QSpinBox>(key)) {
+      number->setValue(CrossCheckMinutes(text));
       return;
     }
     Edit(key)->setText(Q(text));
   }
 
+  // A drop-down list's items, as another set of controls holds them.
+  void SetItems(SettingKey key, const SettingsControls& from) {
+    QComboBox* list = List(key);
+    list->clear();
+    for (int i = 0; i < from.ItemCount(key); ++i)
+      list->addItem(Q(from.ItemText(key, i)));
+  }
+
  private:
-  QCheckBox* CheckBox(SettingKey key) const {
-    switch (key) {
-      case SettingKey::kWantsPeriods:
-        return w_.ckbWantsPeriods;
-      case SettingKey::kWantsDefaultPeriods:
-        return w_.ckbUseDefaultPeriods;
-      case SettingKey::kAllowOverrun:
-        return w_.ckbAllowTime;
-      case SettingKey::kWantsConvertKHz:
-        return w_.ckbConvertKHz;
-      case SettingKey::kWantsMode:
-        return w_.ckbIncludeMode;
-      case SettingKey::kXcheck:
-        return w_.ckbCrossCheck;
-      case SettingKey::kXcheckMatchMode:
-        return w_.ckbXcheckMatchMode;
-      case SettingKey::kQsoBandDesignators:
-        return w_.ckbBandDesignators;
-      default:
-        throw std::logic_error("not a switch key");
-    }
+  static std::size_t Index(SettingKey key) { return static_cast<std::size_t>(key); }
+  // The key's control when it is a T; nullptr when it is of another kind.
+  template <typename T>
+  T* Find(SettingKey key) const {
+    const auto* member = std::get_if<T * TfmMain::*>(&kKeyControls[Index(key)].Control);
+    return member ? w_.**member : nullptr;
   }
-  TRadioGroup* Group(SettingKey key) const {
-    if (key == SettingKey::kProcessPeriodIndex) return w_.rgProcessPeriods;
-    if (key == SettingKey::kColSepIndex) return w_.rgSeparator;
-    return nullptr;
+  template <typename T>
+  T* Get(SettingKey key, const char* refusal) const {
+    if (T* control = Find<T>(key)) return control;
+    throw std::logic_error(refusal);
   }
-  QComboBox* List(SettingKey key) const {
-    switch (key) {
-      case SettingKey::kOverrunMins:
-        return w_.cbAllowTime;
-      case SettingKey::kPeriod1StartTime:
-        return w_.cbPeriod1StartTime;
-      case SettingKey::kPeriod1EndTime:
-        return w_.cbPeriod1EndTime;
-      case SettingKey::kPeriod2StartTime:
-        return w_.cbPeriod2StartTime;
-      case SettingKey::kPeriod2EndTime:
-        return w_.cbPeriod2EndTime;
-      case SettingKey::kPeriod3StartTime:
-        return w_.cbPeriod3StartTime;
-      case SettingKey::kPeriod3EndTime:
-        return w_.cbPeriod3EndTime;
-      case SettingKey::kHdrCol1:
-        return w_.cbHeader1;
-      case SettingKey::kHdrCol2:
-        return w_.cbHeader2;
-      case SettingKey::kHdrCol3:
-        return w_.cbHeader3;
-      case SettingKey::kHdrCol4:
-        return w_.cbHeader4;
-      case SettingKey::kHdrCol5:
-        return w_.cbHeader5;
-      default:
-        throw std::logic_error("not a list key");
-    }
-  }
-  QLineEdit* Edit(SettingKey key) const {
-    switch (key) {
-      case SettingKey::kPeriod1StartDate:
-        return w_.ebPeriod1StartDate;
-      case SettingKey::kPeriod1EndDate:
-        return w_.ebPeriod1EndDate;
-      case SettingKey::kPeriod2StartDate:
-        return w_.ebPeriod2StartDate;
-      case SettingKey::kPeriod2EndDate:
-        return w_.ebPeriod2EndDate;
-      case SettingKey::kPeriod3StartDate:
-        return w_.ebPeriod3StartDate;
-      case SettingKey::kPeriod3EndDate:
-        return w_.ebPeriod3EndDate;
-      case SettingKey::kSourceDir:
-        return w_.ebSourceDir;
-      case SettingKey::kSourceFileExt:
-        return w_.ebExt;
-      case SettingKey::kDestinationDir:
-        return w_.ebDestinationDir;
-      case SettingKey::kHdrOutFile:
-        return w_.ebHeaderWriteTo;
-      case SettingKey::kSoapboxOutFile:
-        return w_.ebSoapboxWriteTo;
-      case SettingKey::kQsoOutFile:
-        return w_.ebQsoWriteTo;
-      case SettingKey::kQsoOutFile2:
-        return w_.ebQsoWriteTo2;
-      case SettingKey::kQsoOutFile3:
-        return w_.ebQsoWriteTo3;
-      case SettingKey::kXcheckOutFile:
-        return w_.ebXcheckWriteTo;
-      default:
-        throw std::logic_error("not an edit key");
-    }
-  }
+
+  QCheckBox* CheckBox(SettingKey key) const { return Get<QCheckBox>(key, "not a switch key"); }
+  TRadioGroup* Group(SettingKey key) const { return Find<TRadioGroup>(key); }
+  QComboBox* List(SettingKey key) const { return Get<QComboBox>(key, "not a list key"); }
+  QLineEdit* Edit(SettingKey key) const { return Get<QLineEdit>(key, "not an edit key"); }
 
   TfmMain& w_;
 };
@@ -301,34 +321,38 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmMain::FormCreate() {
-  // The hour lists.
-  const std::array<QComboBox*, 3> starts = {cbPeriod1StartTime, cbPeriod2StartTime,
-                                            cbPeriod3StartTime};
-  const std::array<QComboBox*, 3> ends = {cbPeriod1EndTime, cbPeriod2EndTime, cbPeriod3EndTime};
-  for (QComboBox* c : starts) {
-    c->clear();
-    c->addItems(Items(StartTimeItems()));
-  }
-  for (QComboBox* c : ends) {
-    c->clear();
-    c->addItems(Items(EndTimeItems()));
-  }
-  // The default-periods box starts checked: its action for the current state.
-  Guarded([this] { ckbUseDefaultPeriodsClick(); });
-  cbAllowTime->setCurrentIndex(0);
-  const std::array<QComboBox*, 5> headers = {cbHeader1, cbHeader2, cbHeader3, cbHeader4, cbHeader5};
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    headers[i]->clear();
-    headers[i]->addItems(Items(kHeaderColumnItems));
-    headers[i]->setCurrentIndex(static_cast<int>(i));
-  }
-  rgSeparator->SetItemIndex(0);
-  rgProcessPeriods->SetItemIndex(0);
+  Guarded([this] { ApplyFormState(StartupFormState(CurrentYear())); });
   SetFilePaths();
   setWindowTitle("Harvane Log Pre-Processor by Pendrake [Built: " +
                  Q(FormatShortStamp(FileDateTime(options_.ExecutablePath))) + "]");
   Guarded([this] { LoadSettings(); });
   LogFiles = std::make_unique<TLogList>();
+}
+
+void TfmMain::ApplyFormState(FormState state) {
+  const FormStateControls from(state, options_.Clock);
+  // The lists' items first: a selection is made among them.
+  for (const SettingDefinition& definition : SettingDefinitions()) {
+    if (definition.Form == SettingForm::kListText) controls_->SetItems(definition.Key, from);
+  }
+  // Key by key, as the settings are loaded; the reactions this sets off agree with the state.
+  for (const SettingDefinition& definition : SettingDefinitions()) {
+    const SettingKey key = definition.Key;
+    switch (definition.Form) {
+      case SettingForm::kSwitch:
+        controls_->SetChecked(key, from.Checked(key));
+        break;
+      case SettingForm::kListText:
+      case SettingForm::kIndex:
+        controls_->SetItemIndex(key, from.ItemIndex(key));
+        break;
+      case SettingForm::kEditText:
+        controls_->SetText(key, from.Text(key));
+        break;
+    }
+  }
+  SetPeriodFieldsEnabled(state.PeriodFieldsEnabled);
+  ShowQsoRows(state.QsoRowShown);
 }
 
 void TfmMain::FormClose() {
@@ -389,8 +413,7 @@ void TfmMain::SaveSettings() {
         this, "The settings could not be saved: cannot write the file " + Q(SettingsPath) + ".");
 }
 
-void TfmMain::SetDefaultPeriods() {
-  const PeriodTexts periods = DefaultPeriods(CurrentYear());
+void TfmMain::ShowPeriodTexts(const PeriodTexts& periods) {
   const std::array<QLineEdit*, 6> dates = {ebPeriod1StartDate, ebPeriod1EndDate,
                                            ebPeriod2StartDate, ebPeriod2EndDate,
                                            ebPeriod3StartDate, ebPeriod3EndDate};
@@ -412,32 +435,23 @@ void TfmMain::SetPeriodFieldsEnabled(bool enabled) {
   }
 }
 
-void TfmMain::DisablePeriodFields() {
-  SetPeriodFieldsEnabled(false);
-}
-
-void TfmMain::EnablePeriodFields() {
-  SetPeriodFieldsEnabled(true);
-}
-
 void TfmMain::ckbUseDefaultPeriodsClick() {
-  if (ckbUseDefaultPeriods->isChecked()) {
-    SetDefaultPeriods();
-    DisablePeriodFields();
-  } else {
-    EnablePeriodFields();
-  }
+  const DefaultPeriodsReaction reaction =
+      ReactToUseDefaultPeriods(ckbUseDefaultPeriods->isChecked(), CurrentYear());
+  if (reaction.Fill) ShowPeriodTexts(*reaction.Fill);
+  SetPeriodFieldsEnabled(reaction.FieldsEnabled);
 }
 
 void TfmMain::rgProcessPeriodsClick() {
-  const std::optional<std::array<bool, 3>> rows =
-      ReactToProcessPeriods(rgProcessPeriods->ItemIndex());
-  if (!rows) return;
+  if (const auto rows = ReactToProcessPeriods(rgProcessPeriods->ItemIndex())) ShowQsoRows(*rows);
+}
+
+void TfmMain::ShowQsoRows(const std::array<bool, 3>& rows) {
   const std::array<QPushButton*, 3> buttons = {bnBrowseQso, bnBrowseQso2, bnBrowseQso3};
   const std::array<QLineEdit*, 3> edits = {ebQsoWriteTo, ebQsoWriteTo2, ebQsoWriteTo3};
   const std::array<QLabel*, 3> labels = {lblQso1, lblQso2, lblQso3};
   for (std::size_t i = 0; i < 3; ++i)
-    buttons[i]->setVisible((*rows)[i]);
+    buttons[i]->setVisible(rows[i]);
   // Label, path and enabled states follow each row's button.
   for (std::size_t i = 0; i < 3; ++i) {
     const bool shown = !buttons[i]->isHidden();

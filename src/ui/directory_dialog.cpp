@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/fmBack.h"
+#include "ui/directory_dialog.h"
 
 #include <QComboBox>
 #include <QDir>
