@@ -77,7 +77,8 @@ class BatchCommandTest : public ::testing::Test {
 TEST(BatchCommandOptionsTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = RunBatch({"--help"});
   EXPECT_EQ(help.Exit, 0);
-  EXPECT_TRUE(help.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
+  EXPECT_TRUE(help.Out.starts_with(
+      "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n"));
   EXPECT_EQ(help.Err, "");
 
   const Outcome version = RunBatch({"--version"});
@@ -448,6 +449,61 @@ TEST_F(BatchCommandTest, TheReportOfTheRealLogsAddsUpToTheirTotals) {
     ASSERT_FALSE(printed.empty()) << outcome.Out;
     EXPECT_EQ(SummedRows(*table), printed);
   }
+}
+
+// The other side of kLog's QSOs: the first confirmed, the second with a miscopied serial, the
+// third left out.
+constexpr const char* kPartnerLog =
+    "CALLSIGN: G3XYZ\r\n"
+    "START-OF-LOG: 3.0\r\n"
+    "QSO: 7030 CW 2011-08-20 1201 G3XYZ 599 017 G4ABC 599 001\r\n"
+    "QSO: 3560 CW 2011-08-20 2016 G3XYZ 599 018 G4ABC 599 003\r\n";
+
+TEST_F(BatchCommandTest, TheCrossCheckOptionTurnsTheStepOnForOneRun) {
+  WriteFile(dir / "logs/g3xyz.log", kPartnerLog);
+  const std::string settingsPath = WriteSettings(dir / "s.rst");
+  const std::string line =
+      "Cross-check: 5 QSOs checked, 3 confirmed, 1 exchange, 1 not in log, 0 busted call, 0 "
+      "unique, 0 unverified, 0 dupes, 0 not checked\n";
+  const std::string report =
+      "log,station,line,date,time,band,mode,worked,class,dupe,detail,other_log,other_line\r\n"
+      "g3xyz.log,G3XYZ,4,2011-08-20,2016,80,CW,G4ABC,exchange,no,\"received 599 003, sent 599 "
+      "002\",g4abc.log,9\r\n"
+      "g4abc.log,G4ABC,10,2011-08-21,0430,80,CW,G3XYZ,not in log,no,,,\r\n";
+  for (const std::string option : {"-x", "--cross-check"}) {
+    SCOPED_TRACE(option);
+    const Outcome outcome = RunBatch(
+        {"-q", "-s", settingsPath, "-e", dir / "errors.txt", option, dir / "out/xcheck.csv"});
+    EXPECT_EQ(outcome.Exit, 0) << outcome.Err;
+    EXPECT_NE(outcome.Out.find(" invalid date or time)\n" + line + " \n \n"), std::string::npos)
+        << outcome.Out;
+    EXPECT_EQ(Out("xcheck.csv"), report);
+    fs::remove(dir / "out/xcheck.csv");
+  }
+
+  // Without the option the settings decide; those of a window that never had the step say off.
+  const Outcome off = RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt"});
+  EXPECT_EQ(off.Exit, 0);
+  EXPECT_EQ(off.Out.find("Cross-check: "), std::string::npos);
+  EXPECT_EQ(off.Err, "");
+  EXPECT_FALSE(fs::exists(dir / "out/xcheck.csv"));
+  settings.Values.emplace_back("XCHECK", "YES");
+  settings.Values.emplace_back("XCHECK_OUT_FILE", dir / "out/xcheck.csv");
+  settings.Values.emplace_back("XCHECK_MINUTES", "1");
+  WriteSettings(settingsPath);
+  const Outcome on = RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt"});
+  EXPECT_EQ(on.Exit, 0);
+  EXPECT_NE(on.Out.find(line), std::string::npos);
+  EXPECT_EQ(Out("xcheck.csv"), report);
+
+  // Like every output, the report may not name a log, and is refused before anything is touched.
+  const Outcome refused =
+      RunBatch({"-q", "-s", settingsPath, "-e", dir / "errors.txt", "-x", dir / "logs/g3xyz.log"});
+  EXPECT_EQ(refused.Exit, 2);
+  EXPECT_EQ(refused.Err, "logprocess-batch: ERROR: An output file is one of the logs (" +
+                             (dir / "logs/g3xyz.log") + ")\n");
+  EXPECT_EQ(ReadFile(dir / "logs/g3xyz.log"), kPartnerLog);
+  EXPECT_EQ(Out("xcheck.csv"), report);
 }
 
 TEST_F(BatchCommandTest, AReportThatCannotBeAnOutputIsRefusedAndNothingIsTouched) {

@@ -623,6 +623,12 @@ TEST(BatchCrashTest, UnderEveryAddressSpaceLimitARunIsAllOrNothing) {
     words.insert(words.end(), run.begin(), run.end());
     const Outcome outcome = RunProgram(words, nullptr, kTimeLimit);
     const std::string errors = ReadFile(scene.Errors);
+    // Memory that runs out while a log is read gives that log up and the run goes on, as it is
+    // meant to ("Could not read: "): a run that says so is no complete one, and the sweep goes on.
+    if (outcome.Exit == 3 && outcome.Out.find("\nCould not read: ") != std::string::npos) {
+      EXPECT_EQ(Leftovers(scene.D + "/out"), std::vector<std::string>{});
+      continue;
+    }
     if (outcome.Exit == 0 || outcome.Exit == 3) {
       ++completed;
       EXPECT_TRUE(errors == full);

@@ -226,8 +226,8 @@ TEST(BatchOptionsTest, HelpAndVersionInEveryForm) {
     const Outcome outcome = RunBatch({help});
     EXPECT_EQ(outcome.Exit, 0) << help;
     EXPECT_EQ(outcome.Err, "") << help;
-    EXPECT_TRUE(
-        outcome.Out.starts_with("Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"));
+    EXPECT_TRUE(outcome.Out.starts_with(
+        "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n"));
     // Options, files and exit codes are documented.
     for (const char* text :
          {"-s, --settings=FILE", "-e, --errors=FILE", "-q, --quiet", "-h, --help", "-V, --version",
@@ -273,8 +273,8 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
     const char* Problem;
   };
   const Case cases[] = {
-      {{"-x"}, "invalid option -- 'x'"},
-      {{"-qx"}, "invalid option -- 'x'"},
+      {{"-z"}, "invalid option -- 'z'"},
+      {{"-qz"}, "invalid option -- 'z'"},
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
@@ -297,21 +297,25 @@ TEST(BatchOptionsTest, WrongCommandLinesAreUsageErrors) {
       {{"--errors", " \t"}, "errors file name is empty"},
       {{"--report="}, "report file name is empty"},
       {{"-q", "-r", " "}, "report file name is empty"},
+      {{"-x"}, "option requires an argument -- 'x'"},
+      {{"--cross-check="}, "cross-check report file name is empty"},
+      {{"-x", " "}, "cross-check report file name is empty"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunBatch(c.Args);
     EXPECT_EQ(outcome.Exit, 2) << c.Problem;
     EXPECT_EQ(outcome.Out, "") << c.Problem;
-    EXPECT_EQ(outcome.Err, "logprocess-batch: " + std::string(c.Problem) +
-                               "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n"
-                               "Try 'logprocess-batch --help' for more information.\n");
+    EXPECT_EQ(outcome.Err,
+              "logprocess-batch: " + std::string(c.Problem) +
+                  "\nUsage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n"
+                  "Try 'logprocess-batch --help' for more information.\n");
   }
   // Every problem is named, not only the first.
-  const Outcome several = RunBatch({"--bogus", "-x"});
+  const Outcome several = RunBatch({"--bogus", "-z"});
   EXPECT_EQ(several.Exit, 2);
   EXPECT_TRUE(
       several.Err.starts_with("logprocess-batch: unrecognized option '--bogus'\n"
-                              "logprocess-batch: invalid option -- 'x'\nUsage: "))
+                              "logprocess-batch: invalid option -- 'z'\nUsage: "))
       << several.Err;
 }
 
@@ -460,10 +464,10 @@ TEST_F(BatchSetupTest, SettingsFileLinesAreNamedAndQuietNeverHidesThem) {
          return notes + "logprocess-batch: {S}: 2 more lines with unknown keys, ignored\n";
        }()},
       {"an empty file: one line, not 33", "", 2,
-       "logprocess-batch: {S}: none of the 33 keys, the defaults are used\n"},
+       "logprocess-batch: {S}: none of the 38 keys, the defaults are used\n"},
       {"a file of other lines", "just text\r\nA=1\r\n", 2,
        "logprocess-batch: {S}: line 2: unknown key A, ignored\n"
-       "logprocess-batch: {S}: none of the 33 keys, the defaults are used\n"},
+       "logprocess-batch: {S}: none of the 38 keys, the defaults are used\n"},
   };
   for (const Case& c : cases) {
     WriteFile(settings, c.Text);
@@ -482,7 +486,7 @@ TEST_F(BatchSetupTest, SettingsFileLinesAreNamedAndQuietNeverHidesThem) {
   WriteFile(settings, "");
   EXPECT_EQ(RunBatch({"-q", "-s", settings, "-e", errors}).Err,
             "logprocess-batch: " + settings +
-                ": none of the 33 keys, the defaults are used\n"
+                ": none of the 38 keys, the defaults are used\n"
                 "logprocess-batch: ERROR: Please specify the source directory\n");
 }
 

@@ -13,7 +13,12 @@ add_unit_test(engine_tests LIBS harvane_engine SOURCES
   engine_soapbox_test.cpp
   engine_run_test.cpp
   engine_run_report_test.cpp
+  engine_cross_check_test.cpp
+  engine_cross_check_run_test.cpp
   fault_discovery_test.cpp
   fault_log_content_test.cpp
   fault_output_test.cpp
-  fuzz_regression_test.cpp)
+  fuzz_regression_test.cpp
+  # The benchmark's simulated contest: a source of known faults for the cross-check.
+  ${PROJECT_SOURCE_DIR}/bench/contest_sim.cpp)
+target_include_directories(engine_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)

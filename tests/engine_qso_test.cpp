@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/cab_qso.h"
@@ -42,6 +43,56 @@ TEST(BandOfKHz, ContestBandsWithTheirEdgesExcluded) {
   };
   for (const auto& [kHz, band] : cases)
     EXPECT_EQ(BandOfKHz(kHz), band) << kHz;
+}
+
+TEST(BandOfKHz, BandDesignatorsCountTheLowerEdgesOnly) {
+  // kHz, band without designators, band with them.
+  const std::vector<std::tuple<long long, int, int>> cases = {
+      {1799, 0, 0},  {1800, 0, 160}, {1801, 160, 160}, {1999, 160, 160}, {2000, 0, 0},
+      {3499, 0, 0},  {3500, 0, 80},  {3501, 80, 80},   {3999, 80, 80},   {4000, 0, 0},
+      {6999, 0, 0},  {7000, 0, 40},  {7001, 40, 40},   {7299, 40, 40},   {7300, 0, 0},
+      {13999, 0, 0}, {14000, 0, 20}, {14001, 20, 20},  {14349, 20, 20},  {14350, 0, 0},
+      {20999, 0, 0}, {21000, 0, 15}, {21001, 15, 15},  {21449, 15, 15},  {21450, 0, 0},
+      {27999, 0, 0}, {28000, 0, 10}, {28001, 10, 10},  {29699, 10, 10},  {29700, 0, 0},
+      {10100, 0, 0}, {18068, 0, 0},  {24890, 0, 0},    {50000, 0, 0},    {0, 0, 0},
+      {-7000, 0, 0},
+  };
+  for (const auto& [kHz, off, on] : cases) {
+    EXPECT_EQ(BandOfKHz(kHz), off) << kHz;
+    EXPECT_EQ(BandOfKHz(kHz, false), off) << kHz;
+    EXPECT_EQ(BandOfKHz(kHz, true), on) << kHz << " with designators";
+  }
+}
+
+TEST(TCabQsoProcess, BandDesignatorsReachTheQsoFilesOnlyWhenSet) {
+  const std::vector<std::string> edges = {"1800", "3500", "7000", "14000", "21000", "28000"};
+  for (const bool designators : {false, true}) {
+    for (const bool convertKHz : {false, true}) {
+      TempDir dir;
+      {
+        OutputFiles outputs;
+        TCabQso qso(outputs, dir / "p1.txt", "", "", 0, false, true, convertKHz);
+        qso.SetErrorsPath(dir / "errors.txt");
+        qso.SetLogName("/src/a.log");
+        qso.SetPeriods(ContestPeriods());
+        if (designators) qso.SetBandDesignators(true);
+        for (const std::string& edge : edges) {
+          qso.SetLine(Qso(edge, "2011-08-20", "1300", " A B C D E F"));
+          EXPECT_EQ(qso.Process(), designators ? 1 : kQsoOutOfBand) << edge;
+        }
+        outputs.Commit();
+      }
+      std::string written, errors;
+      const std::vector<std::string> bands = {"160", "80", "40", "20", "15", "10"};
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        written += (convertKHz ? bands[i] : edges[i]) + " 2011-08-20 1300 A B C D E F\r\n";
+        errors += "/src/a.log\r\nQSO: " + edges[i] +
+                  " CW 2011-08-20 1300 A B C D E F\r\nERROR: frequency out of band\r\n\r\n";
+      }
+      EXPECT_EQ(ReadFile(dir / "p1.txt"), designators ? written : "") << convertKHz;
+      EXPECT_EQ(ReadFile(dir / "errors.txt"), designators ? "" : errors) << convertKHz;
+    }
+  }
 }
 
 TEST(LeadingInteger, ReadsDigitsUpToTheFirstOtherCharacter) {

@@ -166,16 +166,20 @@ TEST_F(FaultSettingsTest, AFifoBesideTheExecutableIsRefusedWithoutWaiting) {
 }
 
 TEST_F(FaultSettingsTest, AFileCutShortKeepsTheStartUpValuesAndSaysWhichKeysItLacks) {
-  // Cut in the middle of key 21's line: keys 21 to 33 are missing.
+  // Cut in the middle of key 21's line: keys 21 to 33 are missing, and the five added later,
+  // which mean their defaults without a word.
   std::string text = Lines();
   text.resize(text.find("HDR_COL1=") + 5);
   const std::string path = dir / "cut.rst";
   WriteFile(path, text);
   const Outcome batch = Batch(path);
   std::string notes;
-  for (std::size_t key = static_cast<std::size_t>(SettingKey::kHdrCol1); key < kSettingCount; ++key)
+  for (std::size_t key = static_cast<std::size_t>(SettingKey::kHdrCol1); key < kSettingCount;
+       ++key) {
+    if (SettingDefinitions()[key].Added) continue;
     notes += "logprocess-batch: " + path + ": no " + std::string(SettingDefinitions()[key].Name) +
              " line, the default is used\n";
+  }
   EXPECT_EQ(batch.Exit, 0);
   // The start-up values: no output paths, kHz converted, separate QSO files.
   EXPECT_EQ(batch.Err,

@@ -427,6 +427,32 @@ TEST_F(OutputPathCheckTest, OutputsNamingAnInputAreRefusedBeforeAnyQuestion) {
        settings + d + "/app/OstrelLogProcess.rst" + ")"},
       {"a report beside the outputs",
        [&](FormState&, RunFiles& f) { f.ReportPath = d + "/out/report.csv"; }, ""},
+      {"the cross-check report is a log",
+       [&](FormState& s, RunFiles&) {
+         s.ckbCrossCheck = true;
+         s.ebXcheckWriteTo = d + "/logs/a.log";
+       },
+       log + d + "/logs/a.log" + ")"},
+      {"the cross-check report is the errors file",
+       [&](FormState& s, RunFiles&) {
+         s.ckbCrossCheck = true;
+         s.ebXcheckWriteTo = d + "/applink/OstrelLogProcErrors.txt";
+       },
+       errors + d + "/applink/OstrelLogProcErrors.txt" + ")"},
+      {"the cross-check report is the settings file",
+       [&](FormState& s, RunFiles&) {
+         s.ckbCrossCheck = true;
+         s.ebXcheckWriteTo = d + "/app/OstrelLogProcess.rst";
+       },
+       settings + d + "/app/OstrelLogProcess.rst" + ")"},
+      {"a cross-check report beside the outputs",
+       [&](FormState& s, RunFiles&) {
+         s.ckbCrossCheck = true;
+         s.ebXcheckWriteTo = d + "/out/xcheck.csv";
+       },
+       ""},
+      {"with the step off its report is no output",
+       [&](FormState& s, RunFiles&) { s.ebXcheckWriteTo = d + "/logs/a.log"; }, ""},
   };
   for (const Case& c : cases) {
     Reset();
@@ -524,6 +550,12 @@ TEST_F(RunChecksTest, OutputsTheSystemWouldNotLetTheRunWriteAreRefusedBeforeAnyQ
       {"the report in a missing folder",
        [&](FormState&, RunFiles& f) { f.ReportPath = d + "/missing/report.csv"; },
        cannot("the report file", "/missing/report.csv", missing)},
+      {"the cross-check report in a missing folder",
+       [&](FormState& s, RunFiles&) {
+         s.ckbCrossCheck = true;
+         s.ebXcheckWriteTo = d + "/missing/xcheck.csv";
+       },
+       cannot("the cross-check report", "/missing/xcheck.csv", missing)},
       {"the first of several in output order",
        [&](FormState& s, RunFiles& f) {
          f.ErrorsPath = d + "/missing/errors.txt";
@@ -628,6 +660,28 @@ TEST_F(RunChecksTest, MissingOutputsAreConfirmedThenTheAdvisory) {
   EXPECT_EQ(soapboxOnly.Events, (std::vector<std::string>{kSoapboxQuestion, kSeparateAdvisory}));
 }
 
+TEST_F(RunChecksTest, ACrossCheckWithoutAReportIsAskedAbout) {
+  state.ckbCrossCheck = true;
+  state.ebXcheckWriteTo = " ";
+  const std::string question =
+      "ask: NOTE:The cross-check report will not be written -- Ok? | Cross-check report not "
+      "written.";
+  ScriptedPrompts yes;
+  EXPECT_TRUE(Validate(yes));
+  EXPECT_EQ(yes.Events, (std::vector<std::string>{question, kSeparateAdvisory}));
+  ScriptedPrompts no({false});
+  EXPECT_FALSE(Validate(no));
+  EXPECT_EQ(no.Events, (std::vector<std::string>{question}));
+  // With a report, or with the step off, nothing more is asked.
+  for (const bool on : {true, false}) {
+    state.ckbCrossCheck = on;
+    state.ebXcheckWriteTo = on ? dir / "xcheck.csv" : "";
+    ScriptedPrompts prompts;
+    EXPECT_TRUE(Validate(prompts));
+    EXPECT_EQ(prompts.Events, (std::vector<std::string>{kSeparateAdvisory})) << on;
+  }
+}
+
 TEST_F(RunChecksTest, AdvisoryFollowsTheQsoChoices) {
   state.rgProcessPeriods.Index = 2;
   for (const bool wants : {true, false}) {
@@ -714,6 +768,33 @@ TEST(MakeRunInputsTest, EveryInputFromItsControl) {
   EXPECT_EQ(in.Periods[2].End, TDateTime(6));
   EXPECT_EQ(in.OverrunMinutes, 0);
   EXPECT_EQ(in.ErrorsPath, "/app/errors.txt");
+  EXPECT_FALSE(in.BandDesignators);
+  EXPECT_FALSE(in.CrossCheck);
+  EXPECT_EQ(in.CrossCheckMinutes, 5);
+  EXPECT_TRUE(in.CrossCheckMatchMode);
+  EXPECT_EQ(in.CrossCheckPath, "");
+}
+
+TEST(MakeRunInputsTest, TheCrossCheckAndBandDesignators) {
+  FormState s = StartupFormState(2011);
+  s.ckbBandDesignators = true;
+  s.ckbCrossCheck = true;
+  s.ebXcheckMinutes = " 12 ";
+  s.ckbXcheckMatchMode = false;
+  s.ebXcheckWriteTo = " /o/x.csv";
+  RunInputs in = MakeRunInputs(s, {}, "");
+  EXPECT_TRUE(in.BandDesignators);
+  EXPECT_TRUE(in.CrossCheck);
+  EXPECT_EQ(in.CrossCheckMinutes, 12);
+  EXPECT_FALSE(in.CrossCheckMatchMode);
+  EXPECT_EQ(in.CrossCheckPath, " /o/x.csv");
+  s.ebXcheckMinutes = "soon";
+  EXPECT_EQ(MakeRunInputs(s, {}, "").CrossCheckMinutes, 5);
+  // With the step off its report path is no output of the run.
+  s.ckbCrossCheck = false;
+  in = MakeRunInputs(s, {}, "");
+  EXPECT_FALSE(in.CrossCheck);
+  EXPECT_EQ(in.CrossCheckPath, "");
 }
 
 TEST(MakeRunInputsTest, SeparatorNamesAndOverrunMinutes) {

@@ -86,51 +86,39 @@ Loaded LoadText(std::string_view text, FormState state = StartupFormState(2011),
   return {result, state};
 }
 
-TEST(SettingsKeysTest, TheThirtyThreeKeysInFileOrderWithTheirForms) {
+TEST(SettingsKeysTest, TheThirtyEightKeysInFileOrderWithTheirForms) {
   using F = SettingForm;
   const std::vector<std::pair<std::string_view, SettingForm>> expected = {
-      {"WANTS_PERIODS", F::kSwitch},
-      {"WANTS_DEFAULT_PERIODS", F::kSwitch},
-      {"ALLOW_OVERRUN", F::kSwitch},
-      {"OVERRUN_MINS", F::kListText},
-      {"PERIOD1_START_DATE", F::kEditText},
-      {"PERIOD1_START_TIME", F::kListText},
-      {"PERIOD1_END_DATE", F::kEditText},
-      {"PERIOD1_END_TIME", F::kListText},
-      {"PERIOD2_START_DATE", F::kEditText},
-      {"PERIOD2_START_TIME", F::kListText},
-      {"PERIOD2_END_DATE", F::kEditText},
-      {"PERIOD2_END_TIME", F::kListText},
-      {"PERIOD3_START_DATE", F::kEditText},
-      {"PERIOD3_START_TIME", F::kListText},
-      {"PERIOD3_END_DATE", F::kEditText},
-      {"PERIOD3_END_TIME", F::kListText},
-      {"PROCESS_PERIOD_INDEX", F::kIndex},
-      {"SOURCE_DIR", F::kEditText},
-      {"SOURCE_FILE_EXT", F::kEditText},
-      {"DESTINATION_DIR", F::kEditText},
-      {"HDR_COL1", F::kListText},
-      {"HDR_COL2", F::kListText},
-      {"HDR_COL3", F::kListText},
-      {"HDR_COL4", F::kListText},
-      {"HDR_COL5", F::kListText},
-      {"COL_SEP_INDEX", F::kIndex},
-      {"HDR_OUT_FILE", F::kEditText},
-      {"SOAPBOX_OUT_FILE", F::kEditText},
-      {"QSO_OUT_FILE", F::kEditText},
-      {"QSO_OUT_FILE2", F::kEditText},
-      {"QSO_OUT_FILE3", F::kEditText},
-      {"WANTS_CONVERT_KHZ", F::kSwitch},
-      {"WANTS_MODE", F::kSwitch}};
+      {"WANTS_PERIODS", F::kSwitch},        {"WANTS_DEFAULT_PERIODS", F::kSwitch},
+      {"ALLOW_OVERRUN", F::kSwitch},        {"OVERRUN_MINS", F::kListText},
+      {"PERIOD1_START_DATE", F::kEditText}, {"PERIOD1_START_TIME", F::kListText},
+      {"PERIOD1_END_DATE", F::kEditText},   {"PERIOD1_END_TIME", F::kListText},
+      {"PERIOD2_START_DATE", F::kEditText}, {"PERIOD2_START_TIME", F::kListText},
+      {"PERIOD2_END_DATE", F::kEditText},   {"PERIOD2_END_TIME", F::kListText},
+      {"PERIOD3_START_DATE", F::kEditText}, {"PERIOD3_START_TIME", F::kListText},
+      {"PERIOD3_END_DATE", F::kEditText},   {"PERIOD3_END_TIME", F::kListText},
+      {"PROCESS_PERIOD_INDEX", F::kIndex},  {"SOURCE_DIR", F::kEditText},
+      {"SOURCE_FILE_EXT", F::kEditText},    {"DESTINATION_DIR", F::kEditText},
+      {"HDR_COL1", F::kListText},           {"HDR_COL2", F::kListText},
+      {"HDR_COL3", F::kListText},           {"HDR_COL4", F::kListText},
+      {"HDR_COL5", F::kListText},           {"COL_SEP_INDEX", F::kIndex},
+      {"HDR_OUT_FILE", F::kEditText},       {"SOAPBOX_OUT_FILE", F::kEditText},
+      {"QSO_OUT_FILE", F::kEditText},       {"QSO_OUT_FILE2", F::kEditText},
+      {"QSO_OUT_FILE3", F::kEditText},      {"WANTS_CONVERT_KHZ", F::kSwitch},
+      {"WANTS_MODE", F::kSwitch},           {"XCHECK", F::kSwitch},
+      {"XCHECK_MINUTES", F::kEditText},     {"XCHECK_MATCH_MODE", F::kSwitch},
+      {"XCHECK_OUT_FILE", F::kEditText},    {"QSO_BAND_DESIGNATORS", F::kSwitch}};
   ASSERT_EQ(SettingDefinitions().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(SettingDefinitions()[i].Name, expected[i].first);
     EXPECT_EQ(SettingDefinitions()[i].Form, expected[i].second) << expected[i].first;
     EXPECT_EQ(&DefinitionOf(SettingDefinitions()[i].Key), &SettingDefinitions()[i]);
+    // Only the five keys after the first 33 have defaults of their own.
+    EXPECT_EQ(SettingDefinitions()[i].Added, i >= 33) << expected[i].first;
   }
 }
 
-TEST(SaveSettingsTest, StartupStateWritesThirtyThreeCrLfLines) {
+TEST(SaveSettingsTest, StartupStateWritesThirtyEightCrLfLines) {
   EXPECT_EQ(SavedText(StartupFormState(2011)),
             "WANTS_PERIODS=YES\r\n"
             "WANTS_DEFAULT_PERIODS=YES\r\n"
@@ -164,7 +152,12 @@ TEST(SaveSettingsTest, StartupStateWritesThirtyThreeCrLfLines) {
             "QSO_OUT_FILE2=\r\n"
             "QSO_OUT_FILE3=\r\n"
             "WANTS_CONVERT_KHZ=YES\r\n"
-            "WANTS_MODE=NO\r\n");
+            "WANTS_MODE=NO\r\n"
+            "XCHECK=NO\r\n"
+            "XCHECK_MINUTES=5\r\n"
+            "XCHECK_MATCH_MODE=YES\r\n"
+            "XCHECK_OUT_FILE=\r\n"
+            "QSO_BAND_DESIGNATORS=NO\r\n");
 }
 
 TEST(SaveSettingsTest, ValuesAreWrittenAsTheControlsHoldThem) {
@@ -174,12 +167,20 @@ TEST(SaveSettingsTest, ValuesAreWrittenAsTheControlsHoldThem) {
   s.rgProcessPeriods.Index = -1;
   s.rgSeparator.Index = 2;
   s.ckbIncludeMode = true;
+  s.ckbCrossCheck = true;
+  s.ebXcheckMinutes = "12";
+  s.ckbXcheckMatchMode = false;
+  s.ebXcheckWriteTo = "/out/x check.csv";
+  s.ckbBandDesignators = true;
   const std::string text = SavedText(s);
   EXPECT_NE(text.find("\r\nSOURCE_DIR= /logs/a=b \r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nPERIOD2_END_TIME=\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nPROCESS_PERIOD_INDEX=-1\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nCOL_SEP_INDEX=2\r\n"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("\r\nWANTS_MODE=YES\r\n"));
+  EXPECT_TRUE(
+      text.ends_with("\r\nWANTS_MODE=YES\r\nXCHECK=YES\r\nXCHECK_MINUTES=12\r\n"
+                     "XCHECK_MATCH_MODE=NO\r\nXCHECK_OUT_FILE=/out/x check.csv\r\n"
+                     "QSO_BAND_DESIGNATORS=YES\r\n"));
 }
 
 TEST(SaveSettingsTest, UnwritablePathReportsFalseAndWritesNothing) {
@@ -225,8 +226,15 @@ TEST(LoadSettingsTest, SavedFileLoadsBackKeyForKey) {
   changed.ebQsoWriteTo3 = "/out/q3.txt";
   changed.ckbConvertKHz = false;
   changed.ckbIncludeMode = true;
+  changed.ckbBandDesignators = true;
+  changed.ckbCrossCheck = true;
+  changed.ebXcheckMinutes = "60";
+  changed.ckbXcheckMatchMode = false;
+  changed.ebXcheckWriteTo = "/out/cross,check.csv";
 
-  const Loaded loaded = LoadText(SavedText(changed), StartupFormState(2015), 2015);
+  const std::string saved = SavedText(changed);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 38);
+  const Loaded loaded = LoadText(saved, StartupFormState(2015), 2015);
   EXPECT_EQ(loaded.Result.Outcome, SettingsLoadResult::Status::kApplied);
   EXPECT_EQ(loaded.Result.Message, "");
   EXPECT_EQ(Snapshot(loaded.State), Snapshot(changed));
@@ -325,11 +333,70 @@ TEST(LoadSettingsTest, MissingKeysCanKeepTheirControls) {
                                      SettingKey::kSourceDir, SettingKey::kSourceFileExt,
                                      SettingKey::kHdrCol3, SettingKey::kColSepIndex}));
 
-  // An empty file lacks every key and changes nothing.
+  // An empty file lacks every key and changes nothing; only the first 33 count as missing.
   const Loaded empty = LoadText("", before, 2011, MissingKeyRule::kKeepControl);
   EXPECT_EQ(empty.Result.Outcome, SettingsLoadResult::Status::kApplied);
-  EXPECT_EQ(empty.Result.MissingKeys.size(), kSettingCount);
+  EXPECT_EQ(empty.Result.MissingKeys.size(), 33u);
   EXPECT_EQ(Snapshot(empty.State), Snapshot(before));
+}
+
+// Every settings file written before the five keys were added: it means the cross-check off with
+// a 5-minute window and modes matched, no report, band designators off, and says nothing of them.
+TEST(LoadSettingsTest, AnOldFileOfThirtyThreeLinesMeansTheDefaultsOfTheAddedKeys) {
+  std::string old = SavedText(StartupFormState(2011));
+  for (const char* key : {"XCHECK", "XCHECK_MINUTES", "XCHECK_MATCH_MODE", "XCHECK_OUT_FILE",
+                          "QSO_BAND_DESIGNATORS"}) {
+    old = Without(old, key);
+  }
+  ASSERT_EQ(std::count(old.begin(), old.end(), '\n'), 33);
+  FormState changed = StartupFormState(2011);
+  changed.ckbCrossCheck = true;
+  changed.ebXcheckMinutes = "17";
+  changed.ckbXcheckMatchMode = false;
+  changed.ebXcheckWriteTo = "/x.csv";
+  changed.ckbBandDesignators = true;
+  for (const MissingKeyRule rule : {MissingKeyRule::kApplyEmpty, MissingKeyRule::kKeepControl}) {
+    const Loaded loaded = LoadText(old, changed, 2011, rule);
+    EXPECT_EQ(loaded.Result.Outcome, SettingsLoadResult::Status::kApplied);
+    EXPECT_TRUE(loaded.Result.MissingKeys.empty());
+    EXPECT_FALSE(loaded.State.ckbCrossCheck);
+    EXPECT_EQ(loaded.State.ebXcheckMinutes, "5");
+    EXPECT_TRUE(loaded.State.ckbXcheckMatchMode);
+    EXPECT_EQ(loaded.State.ebXcheckWriteTo, "");
+    EXPECT_FALSE(loaded.State.ckbBandDesignators);
+    // Saved again, it has all 38 lines.
+    EXPECT_EQ(SavedText(loaded.State), SavedText(StartupFormState(2011)));
+  }
+  // A line of its own still decides, as for every key.
+  const Loaded one = LoadText(old + "XCHECK_MATCH_MODE=no\r\nXCHECK=yes\r\n", changed);
+  EXPECT_TRUE(one.State.ckbCrossCheck);
+  EXPECT_FALSE(one.State.ckbXcheckMatchMode);
+}
+
+TEST(CrossCheckMinutesTest, AWholeNumberHeldWithinOneToSixtyElseFive) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"5", 5},
+      {"1", 1},
+      {"60", 60},
+      {" 12 ", 12},
+      {"007", 7},
+      {"0", 1},
+      {"00", 1},
+      {"61", 60},
+      {"100", 60},
+      {"0060", 60},
+      {"99999999999999999999", 60},
+      {"", 5},
+      {" ", 5},
+      {"-3", 5},
+      {"+3", 5},
+      {"3.5", 5},
+      {"five", 5},
+      {"5m", 5},
+      {"0x10", 5},
+  };
+  for (const auto& [text, minutes] : cases)
+    EXPECT_EQ(CrossCheckMinutes(text), minutes) << "'" << text << "'";
 }
 
 TEST(LoadSettingsTest, MessagesNameTheFileAndTheKey) {
@@ -353,7 +420,7 @@ TEST(LoadSettingsTest, MessagesNameTheFileAndTheKey) {
 }
 
 TEST(LoadSettingsTest, LinesOfUnknownKeysAreCountedAndKeptWithTheirNumbers) {
-  const std::string keys = SavedText(StartupFormState(2011));  // lines 1 to 33
+  const std::string keys = SavedText(StartupFormState(2011));  // lines 1 to 38
   struct Case {
     const char* Name;
     std::string Text;
@@ -365,7 +432,7 @@ TEST(LoadSettingsTest, LinesOfUnknownKeysAreCountedAndKeptWithTheirNumbers) {
     many += "K" + std::to_string(i) + "=\n";
   std::vector<UnknownKeyLine> firstTen;
   for (int i = 0; i < 10; ++i)
-    firstTen.push_back({static_cast<std::size_t>(34 + i), "K" + std::to_string(i)});
+    firstTen.push_back({static_cast<std::size_t>(39 + i), "K" + std::to_string(i)});
   const Case cases[] = {
       {"none", keys, {}, 0},
       {"a misspelt key", "HDR_OUTFILE=x\r\n" + keys, {{1, "HDR_OUTFILE"}}, 1},
@@ -374,21 +441,21 @@ TEST(LoadSettingsTest, LinesOfUnknownKeysAreCountedAndKeptWithTheirNumbers) {
       {"lines without '=' and empty lines are not keys", "note\r\n\r\n" + keys + "x\r\n", {}, 0},
       {"a blank before '=' is part of the key",
        keys + "WANTS_MODE =YES\r\n",
-       {{34, "WANTS_MODE "}},
+       {{39, "WANTS_MODE "}},
        1},
-      {"an empty key", keys + "=YES\r\n", {{34, ""}}, 1},
+      {"an empty key", keys + "=YES\r\n", {{39, ""}}, 1},
       {"lines end at CR, LF or both",
        "A=1\rB=2\nC=3\r\nD=4",
        {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}},
        4},
-      {"only the first '=' ends the key", keys + "X=Y=Z\r\n", {{34, "X"}}, 1},
+      {"only the first '=' ends the key", keys + "X=Y=Z\r\n", {{39, "X"}}, 1},
       {"a key longer than the shown length is cut",
        keys + std::string(kUnknownKeyShown + 1, 'L') + "=1\r\n",
-       {{34, std::string(kUnknownKeyShown, 'L') + "..."}},
+       {{39, std::string(kUnknownKeyShown, 'L') + "..."}},
        1},
       {"a key of exactly the shown length is whole",
        keys + std::string(kUnknownKeyShown, 'L') + "=1\r\n",
-       {{34, std::string(kUnknownKeyShown, 'L')}},
+       {{39, std::string(kUnknownKeyShown, 'L')}},
        1},
       {"ten are kept, all are counted", many, firstTen, 12},
   };
@@ -405,7 +472,7 @@ TEST(LoadSettingsTest, AFileWithoutAnyKeySaysSoOnce) {
   EXPECT_FALSE(LoadText("").Result.AnyKeyFound);
   EXPECT_FALSE(LoadText("just text\r\nA=1\r\n").Result.AnyKeyFound);
   EXPECT_TRUE(LoadText("wants_mode=YES\r\n").Result.AnyKeyFound);
-  EXPECT_EQ(NoKeysText("s.rst"), "s.rst: none of the 33 keys, the defaults are used");
+  EXPECT_EQ(NoKeysText("s.rst"), "s.rst: none of the 38 keys, the defaults are used");
   EXPECT_EQ(UnknownKeyText("s.rst", {27, "HDR_OUTFILE"}),
             "s.rst: line 27: unknown key HDR_OUTFILE, ignored");
   EXPECT_EQ(UnknownKeyText("s.rst", {3, "A\x1b[2J\tB"}),
@@ -776,6 +843,10 @@ TEST(FormStateControlsTest, CaptureTakesEveryKeyedValueOfTheControls) {
   s.rgSeparator.Index = 1;
   s.ebQsoWriteTo3 = "/q3";
   s.ckbIncludeMode = true;
+  s.ckbCrossCheck = true;
+  s.ebXcheckMinutes = "9";
+  s.ebXcheckWriteTo = "/x";
+  s.ckbBandDesignators = true;
   FormState copy = s;
   const FormState captured = CaptureFormState(FormStateControls(copy, ClockInYear(2011)));
   std::vector<std::string> expected = Snapshot(s);

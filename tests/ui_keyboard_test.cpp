@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "support/window_run.h"
 #include "ui/calendar_dialog.h"
 #include "ui/directory_dialog.h"
+#include "ui/log_table.h"
 #include "ui/main_window.h"
 #include "ui/radio_group.h"
 #include "ui/sized_widgets.h"
@@ -241,6 +243,24 @@ TEST_F(KeyboardTest, WholeRunWithoutAMouse) {
     Type(QString::fromStdString(path));
   }
 
+  // Step 5's band designators, then step 6: the cross-check, a 7-minute window, modes not
+  // matched, and the report's path typed.
+  ASSERT_TRUE(TabTo(window->ckbBandDesignators));
+  Press(Qt::Key_Space);
+  ASSERT_TRUE(TabTo(window->ckbCrossCheck));
+  Press(Qt::Key_Space);
+  ASSERT_TRUE(TabTo(window->sbXcheckMinutes));
+  Press(Qt::Key_Up);
+  Press(Qt::Key_Up);
+  ASSERT_TRUE(TabTo(window->ckbXcheckMatchMode));
+  Press(Qt::Key_Space);
+  ASSERT_TRUE(TabTo(window->ebXcheckWriteTo));
+  Type(QString::fromStdString(dir / "out/xcheck.csv"));
+  EXPECT_TRUE(window->ckbBandDesignators->isChecked());
+  EXPECT_TRUE(window->ckbCrossCheck->isChecked());
+  EXPECT_EQ(window->sbXcheckMinutes->value(), 7);
+  EXPECT_FALSE(window->ckbXcheckMatchMode->isChecked());
+
   // Alt+P, and Enter answers the advisory's question with its default, Yes.
   std::string asked;
   WhenModalShown questionDriver([&asked](QWidget* modal) {
@@ -266,12 +286,23 @@ TEST_F(KeyboardTest, WholeRunWithoutAMouse) {
   EXPECT_NE(ReadFile(dir / "out/qso1.txt").find("20 2011-08-20 1201 G3ABC 599 MA K1AA 599 TN"),
             std::string::npos);
   EXPECT_NE(ReadFile(dir / "out/qso3.txt").find("80 2011-08-21 0501 K1AA"), std::string::npos);
-  EXPECT_EQ(QApplication::focusWidget(), window->ebQsoWriteTo3) << "the focus is back where it was";
+  // Each side names the other on another band.
+  EXPECT_EQ(ReadFile(dir / "out/xcheck.csv"),
+            "log,station,line,date,time,band,mode,worked,class,dupe,detail,other_log,other_line\r\n"
+            "G3ABC.log,G3ABC,5,2011-08-20,1201,20,CW,K1AA,not in log,no,,,\r\n"
+            "K1AA.log,K1AA,4,2011-08-21,0501,80,CW,G3ABC,not in log,no,,,\r\n");
+  ASSERT_EQ(window->LogRows->columnCount(), LogTableModel::kCrossCheckEnd);
+  EXPECT_EQ(S(window->LogRows->index(0, LogTableModel::kNotInLog).data().toString()), "1");
+  EXPECT_EQ(QApplication::focusWidget(), window->ebXcheckWriteTo)
+      << "the focus is back where it was";
 
   // Alt+C closes the window and saves the choices.
   Press(Qt::Key_C, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
-  EXPECT_NE(ReadFile(dir / "app/OstrelLogProcess.rst").find("COL_SEP_INDEX=1"), std::string::npos);
+  const std::string saved = ReadFile(dir / "app/OstrelLogProcess.rst");
+  EXPECT_NE(saved.find("COL_SEP_INDEX=1"), std::string::npos);
+  EXPECT_NE(saved.find("\r\nXCHECK=YES\r\nXCHECK_MINUTES=7\r\nXCHECK_MATCH_MODE=NO\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

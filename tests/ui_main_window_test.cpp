@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <array>
@@ -223,6 +224,11 @@ std::string SettingsText(const std::vector<Override>& overrides = {}) {
       {"QSO_OUT_FILE3", ""},
       {"WANTS_CONVERT_KHZ", "YES"},
       {"WANTS_MODE", "NO"},
+      {"XCHECK", "NO"},
+      {"XCHECK_MINUTES", "5"},
+      {"XCHECK_MATCH_MODE", "YES"},
+      {"XCHECK_OUT_FILE", ""},
+      {"QSO_BAND_DESIGNATORS", "NO"},
   };
   std::string text;
   for (const auto& [key, value] : lines) {
@@ -528,7 +534,13 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
     w->ckbWantsPeriods->setChecked(false);
     w->ckbConvertKHz->setChecked(false);
     w->ckbIncludeMode->setChecked(true);
+    w->ckbBandDesignators->setChecked(true);
+    w->ckbCrossCheck->setChecked(true);
+    w->sbXcheckMinutes->setValue(17);
+    w->ckbXcheckMatchMode->setChecked(false);
+    w->ebXcheckWriteTo->setText("/srv/out dir/cross check.csv");
     before = Describe(*w);
+    before.push_back("minutes " + std::to_string(w->sbXcheckMinutes->value()));
     w->close();
   }
 
@@ -566,11 +578,18 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
                           {"QSO_OUT_FILE2", "/srv/q2.txt"},
                           {"QSO_OUT_FILE3", "/srv/q3.txt"},
                           {"WANTS_CONVERT_KHZ", "NO"},
-                          {"WANTS_MODE", "YES"}}));
+                          {"WANTS_MODE", "YES"},
+                          {"XCHECK", "YES"},
+                          {"XCHECK_MINUTES", "17"},
+                          {"XCHECK_MATCH_MODE", "NO"},
+                          {"XCHECK_OUT_FILE", "/srv/out dir/cross check.csv"},
+                          {"QSO_BAND_DESIGNATORS", "YES"}}));
 
   const auto reopened = Open(At(2012, 1, 1));
   EXPECT_TRUE(dialogs.Calls.empty());
-  EXPECT_EQ(Describe(*reopened), before);
+  std::vector<std::string> after = Describe(*reopened);
+  after.push_back("minutes " + std::to_string(reopened->sbXcheckMinutes->value()));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(MainWindowTest, SavedDatesReplaceTheDefaultsOfALaterYear) {

@@ -13,7 +13,9 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -348,6 +350,53 @@ TEST_F(WindowRunTest, CopyGivesTheSelectedRowsAsTabSeparatedText) {
             "\tW1AW.log\tW1AW\t3\t1\t1\t1\t0\t0\t0\t0\t\tread\n");
 }
 
+// With the cross-check, the table gains its nine columns: their sums are the figures of its status
+// line, and "Save report..." holds them as the batch command's report does.
+TEST_F(WindowRunTest, TheCrossCheckColumnsAddUpToItsStatusLine) {
+  WriteFile(dir / "logs/K1X.log", Log("K1X", kThreeQsos + kOutOfBand));
+  WriteFile(dir / "logs/G3ABC.log",
+            Log("G3ABC",
+                "QSO: 14025 CW 2011-08-20 1202 G3ABC 599 TN K1X 599 MA\r\n"
+                "QSO:  7025 CW 2011-08-20 2130 G3ABC 599 TN K1X 599 MA\r\n"));
+  WriteFile(dir / "logs/NOCALL.log", Log("", kThreeQsos));
+  const auto w = Open();
+  w->ckbCrossCheck->setChecked(true);
+  w->ebXcheckWriteTo->setText(Q(dir / "out/xcheck.csv"));
+  ProcessAndWait(*w);
+  EXPECT_EQ(S(w->pbProgress->text()), "3 of 3 logs");
+  ASSERT_EQ(w->LogRows->columnCount(), LogTableModel::kCrossCheckEnd);
+
+  std::vector<std::size_t> line;
+  for (const QString& text : w->moStatus->toPlainText().split('\n')) {
+    if (!text.startsWith("Cross-check: ")) continue;
+    for (const QString& word : text.split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts))
+      line.push_back(word.toULongLong());
+  }
+  EXPECT_EQ(line, (std::vector<std::size_t>{5, 2, 0, 3, 0, 0, 0, 0, 3}));
+  std::vector<std::size_t> sums(LogTableModel::kCrossCheckEnd - LogTableModel::kChecked, 0);
+  for (const LogReport& report : w->LogRows->Reports()) {
+    for (int column = LogTableModel::kChecked; column < LogTableModel::kCrossCheckEnd; ++column)
+      sums[static_cast<std::size_t>(column - LogTableModel::kChecked)] +=
+          LogTableModel::Count(report, column);
+  }
+  EXPECT_EQ(sums, line);
+
+  dialogs.Files = {Q(dir / "report.csv")};
+  w->bnSaveReport->click();
+  w->SaveSettings();
+  QProcess batch;
+  batch.start(HARVANE_BATCH_EXE,
+              {"--settings", Q(dir / "app/OstrelLogProcess.rst"), "--errors",
+               Q(dir / "batch-errors.txt"), "--report", Q(dir / "batch-report.csv")});
+  ASSERT_TRUE(batch.waitForFinished(30000));
+  const std::string saved = ReadFile(dir / "report.csv");
+  EXPECT_NE(saved.find(",Checked,Confirmed,Exchange,Not in log,Busted call,Unique,Unverified,"
+                       "Dupes,Not checked\r\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_TRUE(ReadFile(dir / "batch-report.csv") == saved) << ReadFile(dir / "batch-report.csv");
+}
+
 // "Save report..." writes the bytes the batch command writes with --report, and never over a
 // file the run reads or keeps.
 TEST_F(WindowRunTest, SavedReportIsTheEnginesReportAndRefusesTheRunsOwnFiles) {
@@ -408,7 +457,7 @@ TEST_F(WindowRunTest, SizePlaceAndSplitterAreKeptAcrossARestart) {
   const std::string state = dir / "app/window.ini";
   ASSERT_TRUE(fs::exists(state));
   const std::string settings = ReadFile(dir / "app/OstrelLogProcess.rst");
-  EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 33);
+  EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 38);
   EXPECT_EQ(settings.find("geometry"), std::string::npos);
 
   const auto w = Open();

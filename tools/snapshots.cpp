@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves pictures of the main window and its two dialogs for the user guide, at the standard 9-point
 // font and at 12 points, one of the window during a run, and two of the window after a run on a
-// 1366 x 768 screen: one that did its job and one that failed, with its message box.
+// 1366 x 768 screen: one that did its job and one that failed, with its message box; and one after
+// the cross-check of a simulated contest, the table showing the step's columns.
 // Usage: harvane-snapshots OUTDIR   (run under a display, e.g. xvfb-run)
 #include <QApplication>
 #include <QCheckBox>
@@ -16,9 +17,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "contest_sim.h"
 #include "platform/datetime.h"
 #include "ui/calendar_dialog.h"
 #include "ui/directory_dialog.h"
+#include "ui/log_table.h"
 #include "ui/main_window.h"
 #include "ui/user_dialogs.h"
 
@@ -195,6 +198,44 @@ void OutcomePicture(const QString& out, const QString& scratch, bool failed) {
   main.setAttribute(Qt::WA_DontShowOnScreen);
 }
 
+// The window at 9 points on a 1366 x 768 screen after the cross-check of a simulated contest with
+// faults far more often than in a real one; the table shows the file, the call sign and the step's
+// columns.
+void CrossCheckPicture(const QString& out, const QString& scratch) {
+  harvane::bench::ContestSpec spec;
+  spec.Logs = 60;
+  spec.QsoLines = 20000;
+  spec.Missing = spec.Busted = spec.Exchange = 0.02;
+  spec.Dupe = spec.Unique = 0.01;
+  const QString logs = scratch + "/cross-check";
+  harvane::bench::WriteContest(spec, logs.toStdString(), (scratch + "/truth.csv").toStdString());
+  YesDialogs dialogs;
+  harvane::MainWindowOptions options = Options(scratch, &dialogs);
+  options.Clock = [] { return harvane::EncodeDate(2011, 9, 1); };
+  harvane::TfmMain main(std::move(options));
+  main.ebSourceDir->setText(logs);
+  QDir().mkpath(scratch + "/out");
+  main.ebHeaderWriteTo->setText(scratch + "/out/header.txt");
+  main.ebSoapboxWriteTo->setText(scratch + "/out/soapbox.txt");
+  main.ebQsoWriteTo->setText(scratch + "/out/qso1.txt");
+  main.ebQsoWriteTo2->setText(scratch + "/out/qso2.txt");
+  main.ebQsoWriteTo3->setText(scratch + "/out/qso3.txt");
+  main.ckbCrossCheck->setChecked(true);
+  main.ebXcheckWriteTo->setText(scratch + "/out/cross-check.csv");
+  main.show();
+  main.FitToScreen(QRect(0, 32, 1366, 736));
+  Settle(400);
+  main.bnProcess->click();
+  while (main.RunInProgress())
+    Settle(20);
+  for (int column = harvane::LogTableModel::kQsoLines; column < harvane::LogTableModel::kChecked;
+       ++column)
+    main.tvLogs->setColumnHidden(column, true);
+  Settle(300);
+  main.grab().save(out + "/cross-check.png");
+  main.setAttribute(Qt::WA_DontShowOnScreen);
+}
+
 }  // namespace
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -209,6 +250,7 @@ int main(int argc, char** argv) {
   RunPicture(out, scratch.path());
   OutcomePicture(out, scratch.path(), false);
   OutcomePicture(out, scratch.path(), true);
+  CrossCheckPicture(out, scratch.path());
   scratch.removeRecursively();
   return 0;
 }

@@ -38,7 +38,8 @@ constexpr int kExitRefused = 2;
 constexpr int kExitTrouble = 3;
 
 constexpr std::string_view kProgram = "logprocess-batch";
-constexpr std::string_view kUsage = "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE]\n";
+constexpr std::string_view kUsage =
+    "Usage: logprocess-batch [-q] [-s FILE] [-e FILE] [-r FILE] [-x FILE]\n";
 
 constexpr std::string_view kHelp =
     "Assembles the Cabrillo logs below the source folder into the header summary, soapbox and\n"
@@ -51,6 +52,9 @@ constexpr std::string_view kHelp =
     "  -e, --errors=FILE    append the QSO error records to FILE\n"
     "  -r, --report=FILE    write the table of logs to FILE as CSV, replaced with the\n"
     "                       other outputs\n"
+    "  -x, --cross-check=FILE\n"
+    "                       cross-check the logs against each other and write the report\n"
+    "                       to FILE as CSV, whatever the settings say\n"
     "  -q, --quiet          do not show the questions answered Yes\n"
     "      --no-wait        when another run is adding to the errors file, stop at once\n"
     "                       instead of waiting for it (exit status 3)\n"
@@ -164,6 +168,13 @@ class TerminalProgress {
     shown_ = true;
   }
 
+  void Show(const char* step) {
+    if (!enabled_) return;
+    std::fprintf(stderr, "\r%s\033[K", step);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
   void Erase() {
     if (!shown_) return;
     std::fputs("\r\033[K", stderr);
@@ -194,6 +205,7 @@ class PrintedStatusLines : public StatusLines, public RunObserver {
     }
   }
   void Progress(std::size_t done, std::size_t total) override { progress_.Show(done, total); }
+  void CrossChecking() override { progress_.Show("Cross-checking"); }
   bool StopRequested() override { return StopSignal() != 0; }
   bool Failed() const { return failed_; }
 
@@ -206,6 +218,7 @@ struct Options {
   std::optional<std::string> SettingsPath;
   std::optional<std::string> ErrorsPath;
   std::optional<std::string> ReportPath;
+  std::optional<std::string> CrossCheckPath;
   bool Help = false;
   bool Version = false;
   bool PrintSettings = false;
@@ -225,6 +238,7 @@ constexpr CommandOption kLongOptions[] = {
     {"settings", true, 's'},
     {"errors", true, 'e'},
     {"report", true, 'r'},
+    {"cross-check", true, 'x'},
     {"quiet", false, 'q'},
     {"no-wait", false, kNoWaitOption},
     {"print-settings", false, kPrintSettingsOption},
@@ -242,6 +256,9 @@ void ApplyOption(int code, const std::string& argument, Options& options) {
       break;
     case 'r':
       options.ReportPath = argument;
+      break;
+    case 'x':
+      options.CrossCheckPath = argument;
       break;
     case 'q':
       options.Quiet = true;
@@ -303,11 +320,15 @@ void ReportSettingsLines(const std::string& path, const SettingsLoadResult& load
     PrintNote(MissingKeyText(path, key));
 }
 
-// The report file --report names, checked with the other outputs and replaced with them; empty
-// when none was asked for. An empty name is a usage problem: the run would write no report.
+// The report files --report and --cross-check name, checked with the other outputs and replaced
+// with them. An empty name is a usage problem: the run would write no report.
 std::optional<std::string> ReportOptionProblem(const Options& options) {
   if (options.ReportPath && options.ReportPath->find_first_not_of(" \t") == std::string::npos) {
     return "report file name is empty";
+  }
+  if (options.CrossCheckPath &&
+      options.CrossCheckPath->find_first_not_of(" \t") == std::string::npos) {
+    return "cross-check report file name is empty";
   }
   return std::nullopt;
 }
@@ -369,6 +390,10 @@ int Run(int argc, char** argv) {
     return kExitRefused;
   }
   if (!options.ErrorsPath) MakeFolderFor(errorsPath);
+  if (options.CrossCheckPath) {
+    state.ckbCrossCheck = true;
+    state.ebXcheckWriteTo = *options.CrossCheckPath;
+  }
 
   PeriodLimits limits;
   BatchPrompts prompts(options.Quiet);

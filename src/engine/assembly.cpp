@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "engine/cab_header.h"
 #include "engine/cab_qso.h"
 #include "engine/cab_soapbox.h"
+#include "engine/cross_check.h"
+#include "engine/cross_check_report.h"
 #include "engine/line_tests.h"
 #include "engine/log_reader.h"
 #include "engine/output_files.h"
@@ -68,6 +71,7 @@ struct Extractors {
     Qso.SetErrorsPath(inputs.ErrorsPath);
     Qso.SetPeriods(inputs.Periods);
     Qso.SetOverrunMinutes(inputs.OverrunMinutes);
+    Qso.SetBandDesignators(inputs.BandDesignators);
   }
   TCabHeader Header;
   TCabSoapbox Soapbox;
@@ -88,10 +92,38 @@ PeriodOutputs PeriodsOf(const RunInputs& inputs) {
   return periods;
 }
 
+// What the cross-check takes of the QSO line the extractor has just placed in a processed period.
+void Gather(CrossCheck& check, const TCabQso& qso, std::uint64_t lineNumber, int period) {
+  constexpr std::int64_t kMsPerMinute = 60000;
+  const std::int64_t ms = qso.Milliseconds();
+  XcQsoLine line;
+  line.Line = lineNumber;
+  line.Band = qso.Band();
+  line.Period = period;
+  line.Minute = ms >= 0 ? ms / kMsPerMinute : -((-ms + kMsPerMinute - 1) / kMsPerMinute);
+  line.Mode = qso.FieldText(2);
+  line.Date = qso.FieldText(3);
+  line.Time = qso.FieldText(4);
+  line.Sent[0] = qso.FieldText(6);
+  line.Sent[1] = qso.FieldText(7);
+  line.Worked = qso.FieldText(8);
+  line.Received[0] = qso.FieldText(9);
+  line.Received[1] = qso.FieldText(10);
+  check.AddQso(line);
+}
+
+// Where a run's QSO lines go besides the extractor: the cross-check, when it is on, takes those of
+// the processed periods.
+struct QsoTaker {
+  CrossCheck* Check = nullptr;
+  PeriodOutputs Periods;
+};
+
 // Reads one log into the extractors, counting its QSO lines in the report, and writes its header
 // record and soapbox block. A log that cannot be opened yields no lines; one given up part way
 // (out of memory) keeps what it wrote so far and gets no records.
-LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport& report) {
+LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunReport& report,
+                    const QsoTaker& taker) {
   LogFindings findings;
   x.Header.ClearLines();
   // Each log's comments go under its own call sign, never under the previous log's.
@@ -109,12 +141,23 @@ LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunRe
     return findings;
   }
   std::string_view line;
+  // The number of the line a piece belongs to: a long line comes in several pieces.
+  std::uint64_t nextLine = 1;
+  const auto process = [&](std::uint64_t lineNumber) {
+    x.Qso.SetLine(line);
+    const int result = x.Qso.Process();
+    report.CountQso(result);
+    if (taker.Check && result >= 1 && result <= 3 && taker.Periods.Processed[result - 1]) {
+      Gather(*taker.Check, x.Qso, lineNumber, result);
+    }
+  };
   try {
     while (reader.NextPiece(line)) {
+      const std::uint64_t lineNumber = nextLine;
+      if (!line.empty() && line.back() == '\n') ++nextLine;
       // A contact line that begins at its first byte, as nearly all do, needs no other test.
       if (line.size() >= 4 && std::memcmp(line.data(), "QSO:", 4) == 0) {
-        x.Qso.SetLine(line);
-        report.CountQso(x.Qso.Process());
+        process(lineNumber);
         continue;
       }
       if (std::memchr(line.data(), ':', line.size()) == nullptr) continue;
@@ -128,8 +171,7 @@ LogFindings ReadLog(const LogEntry& log, LogReader& reader, Extractors& x, RunRe
           x.Soapbox.AddLine(line);
           break;
         case LineKind::kQso:
-          x.Qso.SetLine(line);
-          report.CountQso(x.Qso.Process());
+          process(lineNumber);
           break;
         case LineKind::kOther:
           break;
@@ -181,6 +223,18 @@ RunOutcome RunInto(const RunInputs& inputs, LogSearch* listed, TLogList& logFile
   if (!Trim(inputs.ReportPath).empty()) report.KeepRows();
   report.SetNotes(std::move(notes));
 
+  // The cross-check's records are gathered while the logs are read, each log's path beside them.
+  std::unique_ptr<CrossCheck> check;
+  std::vector<std::string> checkedPaths;
+  OutputFiles::OutputId checkFile = 0;
+  QsoTaker taker;
+  if (inputs.CrossCheck) {
+    check = std::make_unique<CrossCheck>();
+    taker.Check = check.get();
+    taker.Periods = PeriodsOf(inputs);
+    checkFile = outputs.Register(inputs.CrossCheckPath, OutputFiles::Mode::kReplace);
+  }
+
   LogReader reader;
   observer.Progress(0, logFiles.Count());
   for (std::size_t i = 0;; ++i) {
@@ -193,7 +247,14 @@ RunOutcome RunInto(const RunInputs& inputs, LogSearch* listed, TLogList& logFile
     // run.
     const LogEntry& log = logFiles[i];
     report.BeginLog(log);
-    report.ReportLog(ReadLog(log, reader, extractors, report));
+    const LogFindings findings = ReadLog(log, reader, extractors, report, taker);
+    if (check) {
+      const LogReport& current = report.Current();
+      checkedPaths.push_back(current.Folder.empty() ? current.FileName
+                                                    : current.Folder + "/" + current.FileName);
+      check->FinishLog(Trim(findings.HeaderCall));
+    }
+    report.ReportLog(findings);
     observer.Progress(i + 1, logFiles.Count());
   }
 
@@ -202,6 +263,19 @@ RunOutcome RunInto(const RunInputs& inputs, LogSearch* listed, TLogList& logFile
   if (logFiles.Count() == 0) {
     outputs.Abandon();
     return report.ReportNoLogs(pattern);
+  }
+  if (check) {
+    CrossCheckOptions options;
+    options.WindowMinutes = inputs.CrossCheckMinutes;
+    options.MatchMode = inputs.CrossCheckMatchMode;
+    observer.CrossChecking();
+    if (!check->Run(options, [&observer]() { return observer.StopRequested(); })) {
+      return StopBeforeCommit(outputs, report, RunOutcome::StopReason::kRequested);
+    }
+    report.ReportCrossCheck(*check);
+    if (!Trim(inputs.CrossCheckPath).empty()) {
+      outputs.Append(checkFile, CrossCheckReportCsv(*check, checkedPaths));
+    }
   }
   if (!Trim(inputs.ReportPath).empty()) outputs.Append(reportFile, RunReportCsv(report.Rows()));
   const OutputFiles::Readiness ready = outputs.Prepare(OutputFiles::LockWait{

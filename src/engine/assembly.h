@@ -39,6 +39,14 @@ struct RunInputs {
   std::string ErrorsPath;
   // The run report's CSV file, replaced with the other outputs; blank for none.
   std::string ReportPath;
+  // Lower band edges counted in their band, for the QSO files and the cross-check alike.
+  bool BandDesignators = false;
+  // The cross-check of the logs against each other, after they are read, and its report (CSV,
+  // replaced with the other outputs; blank for none).
+  bool CrossCheck = false;
+  int CrossCheckMinutes = 5;
+  bool CrossCheckMatchMode = true;
+  std::string CrossCheckPath;
   // While another run appends to the errors file: true waits for it, false stops the run.
   bool WaitForErrorsFile = true;
 };

@@ -41,7 +41,25 @@ BandLabel LabelOf(int band) {
 
 }  // namespace
 
-int BandOfKHz(long long kHz) {
+int BandOfKHz(long long kHz, bool designators) {
+  if (designators) {
+    switch (kHz) {
+      case 1800:
+        return 160;
+      case 3500:
+        return 80;
+      case 7000:
+        return 40;
+      case 14000:
+        return 20;
+      case 21000:
+        return 15;
+      case 28000:
+        return 10;
+      default:
+        break;
+    }
+  }
   if (kHz > 1800 && kHz < 2000) return 160;
   if (kHz > 3500 && kHz < 4000) return 80;
   if (kHz > 7000 && kHz < 7300) return 40;
@@ -209,6 +227,7 @@ int TCabQso::Classify() {
   if (!when) return kQsoInvalidDateTime;
 
   const std::int64_t t = *when;
+  when_ = t;
   int result = kQsoNoPeriod;
   for (int i = 0; i < 3; ++i) {
     if (t >= startMs_[i] && t <= endMs_[i]) {
@@ -226,7 +245,7 @@ int TCabQso::Classify() {
       kHz = kHz * 10 + (frequency[i] - '0');
   }
   if (i == 0) kHz = LeadingInteger(frequency);
-  band_ = BandOfKHz(kHz);
+  band_ = BandOfKHz(kHz, bandDesignators_);
   if (band_ == 0) result = kQsoOutOfBand;
   return result;
 }

@@ -24,8 +24,10 @@ enum QsoResult : int {
   kQsoNoPeriod = 0,
 };
 
-// Band in metres for a frequency in kHz, 0 outside the contest bands (edges excluded).
-int BandOfKHz(long long kHz);
+// Band in metres for a frequency in kHz, 0 outside the contest bands (edges excluded). With
+// designators, a band's lower edge (1800, 3500, 7000, 14000, 21000, 28000), which Cabrillo lets a
+// log write when the exact frequency is not known, counts in that band.
+int BandOfKHz(long long kHz, bool designators = false);
 // The leading decimal integer of a text (blanks skipped, optional sign), 0 without digits.
 long long LeadingInteger(std::string_view text);
 // The band as written in a QSO file.
@@ -50,6 +52,8 @@ class TCabQso {
   void SetPeriods(const PeriodLimits& periods);
   // QSOs up to this many minutes after a period's end still count in it.
   void SetOverrunMinutes(int minutes);
+  // Lower band edges count in their band; off unless set.
+  void SetBandDesignators(bool on) { bandDesignators_ = on; }
 
   void SetLine(std::string_view rawLine);
   int Classify();
@@ -61,6 +65,12 @@ class TCabQso {
   // The stored line: blanks collapsed, at most 100 characters.
   std::string_view Line() const;
   int Band() const { return band_; }
+  // Field index (0 for the QSO tag, 1 for the frequency, ...) of the stored line, as split by
+  // SetLine; valid until the next SetLine, and only for an index below the fields found.
+  std::string_view FieldText(std::size_t index) const { return Field(index); }
+  // The QSO's moment as Classify converted it, in milliseconds since 1899-12-30; set by a Classify
+  // that got as far as the date and time.
+  std::int64_t Milliseconds() const { return when_; }
 
  private:
   void UpdateLimits();
@@ -87,7 +97,9 @@ class TCabQso {
   bool includeMode_;
   bool separateFiles_;
   bool convertKHz_;
+  bool bandDesignators_ = false;
   int band_ = 0;
+  std::int64_t when_ = 0;
   PeriodLimits periods_ = {};
   std::int64_t overrunMs_ = 0;
   std::int64_t startMs_[kPeriodCount] = {};

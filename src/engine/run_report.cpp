@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/run_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -69,9 +70,22 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
-// One text cell. A cell a spreadsheet would take for a formula gets a leading "'", so that no
-// formula an entrant wrote ever runs; a cell with a separator, a quote or a line end is quoted.
+}  // namespace
+
+// A cell a spreadsheet would take for a formula gets a leading "'", so that no formula an entrant
+// wrote ever runs; a cell with a separator, a quote or a line end is quoted.
 void AppendTextCell(std::string& csv, std::string_view text) {
+  // Most cells (calls, numbers, dates) are plain ASCII that needs neither: taken as they are.
+  bool plain =
+      text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos;
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    plain = c >= 0x20 && c < 0x80 && c != ',' && c != '"';
+  }
+  if (plain) {
+    csv.append(text);
+    return;
+  }
   std::string cell = ValidUtf8(text);
   if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
     cell.insert(cell.begin(), '\'');
@@ -87,6 +101,8 @@ void AppendTextCell(std::string& csv, std::string_view text) {
   }
   csv += '"';
 }
+
+namespace {
 
 std::string_view StateWord(LogReport::State state) {
   switch (state) {
@@ -105,9 +121,15 @@ std::string_view StateWord(LogReport::State state) {
 }  // namespace
 
 std::string RunReportCsv(const std::vector<LogReport>& reports) {
+  const bool crossChecked = std::any_of(
+      reports.begin(), reports.end(), [](const LogReport& r) { return r.CrossCheck.has_value(); });
   std::string csv =
       "Folder,File,Call sign,QSO lines,Period 1,Period 2,Period 3,Not in any period,Incomplete,"
-      "Out of band,Invalid date or time,Warnings,State,Reason\r\n";
+      "Out of band,Invalid date or time,Warnings,State,Reason";
+  if (crossChecked) {
+    csv += ",Checked,Confirmed,Exchange,Not in log,Busted call,Unique,Unverified,Dupes,Not checked";
+  }
+  csv += "\r\n";
   for (const LogReport& r : reports) {
     AppendTextCell(csv, r.Folder);
     csv += ',';
@@ -130,9 +152,36 @@ std::string RunReportCsv(const std::vector<LogReport>& reports) {
     csv += StateWord(r.What);
     csv += ',';
     AppendTextCell(csv, r.Reason);
+    if (crossChecked) {
+      const XcCounts c = r.CrossCheck.value_or(XcCounts());
+      for (const std::size_t n : {c.Checked, c.Confirmed, c.Exchange, c.NotInLog, c.BustedCall,
+                                  c.Unique, c.Unverified, c.Dupes, c.NotChecked}) {
+        csv += ',';
+        csv += Number(n);
+      }
+    }
     csv += "\r\n";
   }
   return csv;
+}
+
+std::string CrossCheckLine(const XcCounts& t) {
+  return "Cross-check: " + Number(t.Checked) + " QSOs checked, " + Number(t.Confirmed) +
+         " confirmed, " + Number(t.Exchange) + " exchange, " + Number(t.NotInLog) +
+         " not in log, " + Number(t.BustedCall) + " busted call, " + Number(t.Unique) +
+         " unique, " + Number(t.Unverified) + " unverified, " + Number(t.Dupes) + " dupes, " +
+         Number(t.NotChecked) + " not checked";
+}
+
+void RunReport::ReportCrossCheck(const CrossCheck& check) {
+  for (std::size_t i = 0; i < check.LogCount(); ++i) {
+    if (i < rows_.size()) rows_[i].CrossCheck = check.LogCounts(i);
+    observer_.LogCrossChecked(i, check.LogCounts(i));
+  }
+  for (std::optional<LogReport>& row : noteRows_) {
+    if (row) row->CrossCheck = XcCounts();
+  }
+  crossCheck_ = check.Totals();
 }
 
 RunReport::RunReport(std::string sourceDir, const PeriodOutputs& periods, StatusLines& status,
@@ -369,6 +418,7 @@ RunOutcome RunReport::ReportRun(const std::vector<std::string>& removedTemporari
   }
   for (std::string& line : TotalsLines(t))
     Add(std::move(line));
+  if (crossCheck_) Add(CrossCheckLine(*crossCheck_));
   Add(" ");
   Add(" ");
   Add("QSO Errors are written to the following file");

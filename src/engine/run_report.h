@@ -14,6 +14,7 @@
 #include "engine/cab_header.h"
 #include "engine/cab_qso.h"
 #include "engine/cab_soapbox.h"
+#include "engine/cross_check.h"
 #include "engine/log_discovery.h"
 
 namespace harvane {
@@ -49,6 +50,9 @@ struct LogReport {
   // The log's warnings, without their "Warning: " prefix. They say what the status lines say;
   // the repeated-call-sign warning also names the log that had the call sign first.
   std::vector<std::string> Warnings;
+  // What the cross-check found in the log, once the step is done; nothing when it is off. A log
+  // that was not read counts nothing.
+  std::optional<XcCounts> CrossCheck;
 
   std::size_t Errors() const { return NotInAnyPeriod + Incomplete + OutOfBand + InvalidDateTime; }
 };
@@ -64,7 +68,16 @@ class RunObserver {
   // Once for each log when it has been read (or found unreadable), and once for each log the
   // search skipped or could not open, in the order of the status lines, each after its lines.
   virtual void LogReported(const LogReport& /*report*/) {}
+  // The cross-check has begun, after the last log was read; StopRequested is asked now and then
+  // during it.
+  virtual void CrossChecking() {}
+  // Once for each listed log when the cross-check is done: index counts the LogReported calls
+  // from 0, and counts is what the log's report now holds in CrossCheck.
+  virtual void LogCrossChecked(std::size_t /*index*/, const XcCounts& /*counts*/) {}
 };
+
+// Logs' cross-check figures, each with its index among the reported logs.
+using LogCrossChecks = std::vector<std::pair<std::size_t, XcCounts>>;
 
 // What a run counted, as its two totals lines show it.
 struct RunTotals {
@@ -191,6 +204,11 @@ class RunReport {
   RunOutcome ReportStop(RunOutcome::StopReason why, std::vector<std::string> incomplete);
   // The run listed no log: the notes, "No logs found under ..." and "No output file was replaced".
   RunOutcome ReportNoLogs(std::string_view pattern);
+  // The cross-check is done: each listed log's figures, in the order the logs were begun, go to
+  // its report and the observer; the totals make a status line of ReportRun.
+  void ReportCrossCheck(const CrossCheck& check);
+  // The listed log begun last, as far as it is reported.
+  const LogReport& Current() const { return current_; }
   // The run completed: the notes, the temporary files of killed runs that it removed, the outputs
   // that could not be written, the totals and the closing lines.
   RunOutcome ReportRun(const std::vector<std::string>& removedTemporaries,
@@ -225,7 +243,15 @@ class RunReport {
   std::vector<SearchNote> notes_;
   // One per note; a note that names no log (a folder that could not be searched) has none.
   std::vector<std::optional<LogReport>> noteRows_;
+  std::optional<XcCounts> crossCheck_;
 };
+
+// The status line of a cross-check: "Cross-check: N QSOs checked, C confirmed, ...".
+std::string CrossCheckLine(const XcCounts& totals);
+
+// One CSV text cell as the run report writes it: valid UTF-8, a leading "'" before a cell a
+// spreadsheet would take for a formula, quoted when it holds a separator, a quote or a line end.
+void AppendTextCell(std::string& csv, std::string_view text);
 
 // The totals lines of a run.
 std::vector<std::string> TotalsLines(const RunTotals& totals);
@@ -236,6 +262,7 @@ std::string StopLine(RunOutcome::StopReason why, const std::vector<std::string>&
 
 // The report of a run as CSV (RFC 4180, UTF-8, a header row, one row per report, lines ended by
 // CR LF): the bytes the batch command's --report file and the window's "Save report..." hold.
+// When the rows hold cross-check figures, nine columns follow the others.
 std::string RunReportCsv(const std::vector<LogReport>& reports);
 
 }  // namespace harvane

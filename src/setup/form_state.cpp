@@ -59,6 +59,11 @@ constexpr std::array<KeyMember, kSettingCount> kKeyMembers = {{
     {kQsoOutFile3, &FormState::ebQsoWriteTo3},
     {kWantsConvertKHz, &FormState::ckbConvertKHz},
     {kWantsMode, &FormState::ckbIncludeMode},
+    {kXcheck, &FormState::ckbCrossCheck},
+    {kXcheckMinutes, &FormState::ebXcheckMinutes},
+    {kXcheckMatchMode, &FormState::ckbXcheckMatchMode},
+    {kXcheckOutFile, &FormState::ebXcheckWriteTo},
+    {kQsoBandDesignators, &FormState::ckbBandDesignators},
 }};
 
 constexpr bool InKeyOrder() {

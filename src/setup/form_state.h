@@ -57,6 +57,14 @@ struct FormState {
   // Rows 1 to 3 of the QSO output (label, path, Browse): a shown row is visible and enabled, a
   // hidden one invisible and disabled.
   std::array<bool, 3> QsoRowShown = {true, true, true};
+  // Lower band edges (7000, 14000, ...) counted in their band.
+  bool ckbBandDesignators = false;
+
+  // Step 6: cross-check (optional).
+  bool ckbCrossCheck = false;
+  std::string ebXcheckMinutes = "5";
+  bool ckbXcheckMatchMode = true;
+  std::string ebXcheckWriteTo;
 };
 
 // The period fields in field order (period 1 start, period 1 end, ... period 3 end).
@@ -82,7 +90,8 @@ inline constexpr std::array<std::string_view, 3> kSeparatorItems = {"Comma", "Co
 // The controls as the window's creation leaves them before the settings are loaded: hour lists
 // filled, default periods of the year filled in and locked, "0" minutes, header columns CALLSIGN,
 // CAT-POWER, CAT-ASSISTED, NAME, EMAIL, "Comma", "All Periods" with all QSO rows shown, extension
-// "log", separate QSO files and kHz conversion on, mode off, every path empty.
+// "log", separate QSO files and kHz conversion on, mode off, every path empty; band designators
+// off; the cross-check off, with a 5-minute window and modes matched.
 FormState StartupFormState(int year);
 
 // Reaction to the default-periods check box changing, decided apart from any widget: when checked

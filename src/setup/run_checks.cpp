@@ -124,6 +124,7 @@ std::optional<Refusal> CheckOutputPaths(const FormState& state, const RunFiles& 
   for (const auto& [period, qso] : NamedQsoOutputs(state))
     outputs.push_back(qso);
   outputs.push_back(&files.ReportPath);
+  if (state.ckbCrossCheck) outputs.push_back(&state.ebXcheckWriteTo);
   const bool writesErrors = !Trim(files.ErrorsPath).empty();
   if (writesErrors) outputs.push_back(&files.ErrorsPath);
 
@@ -160,6 +161,9 @@ std::optional<Refusal> CheckOutputsWritable(const FormState& state, const RunFil
     outputs.emplace_back(QsoFileName(period), path, WriteWay::kReplace);
   outputs.emplace_back("the errors file", &files.ErrorsPath, WriteWay::kAppend);
   outputs.emplace_back("the report file", &files.ReportPath, WriteWay::kReplace);
+  if (state.ckbCrossCheck) {
+    outputs.emplace_back("the cross-check report", &state.ebXcheckWriteTo, WriteWay::kReplace);
+  }
   for (const auto& [name, path, way] : outputs) {
     if (const std::string problem = WriteProblem(*path, way); !problem.empty()) {
       return Refusal{"ERROR: Cannot write " + name + ": " + problem, *path};
@@ -271,6 +275,11 @@ bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& li
   for (const std::string& question : MissingQsoFileQuestions(state)) {
     if (!prompts.AskYesNo(question, "QSOs not written.")) return false;
   }
+  if (state.ckbCrossCheck && Trim(state.ebXcheckWriteTo).empty() &&
+      !prompts.AskYesNo("NOTE:The cross-check report will not be written -- Ok?",
+                        "Cross-check report not written.")) {
+    return false;
+  }
   return prompts.AskYesNo(DescribeQsoOutput(state.ckbWantsPeriods, state.rgProcessPeriods.Index),
                           "Processing advisory.");
 }
@@ -296,6 +305,11 @@ RunInputs MakeRunInputs(const FormState& state, const PeriodLimits& limits,
   inputs.Periods = limits;
   inputs.OverrunMinutes = state.ckbAllowTime ? ItemNumber(state.cbAllowTime) : 0;
   inputs.ErrorsPath = errorsPath;
+  inputs.BandDesignators = state.ckbBandDesignators;
+  inputs.CrossCheck = state.ckbCrossCheck;
+  inputs.CrossCheckMinutes = CrossCheckMinutes(state.ebXcheckMinutes);
+  inputs.CrossCheckMatchMode = state.ckbXcheckMatchMode;
+  inputs.CrossCheckPath = state.ckbCrossCheck ? state.ebXcheckWriteTo : std::string();
   return inputs;
 }
 

@@ -54,9 +54,9 @@ struct RunFiles {
 // text, the limits converted before it staying in place. Then refuses periods that end before they
 // start or do not follow each other, a missing source directory, a missing separator or processing
 // mode, an output that would overwrite an input (CheckOutputPaths) and an output that cannot be
-// written (CheckOutputsWritable); then asks about a missing header or soapbox output and about
-// each processed period without a QSO file, and confirms the QSO output plan. A refusal or a No
-// returns false.
+// written (CheckOutputsWritable); then asks about a missing header or soapbox output, about
+// each processed period without a QSO file and, when the cross-check is on, about a missing
+// cross-check report, and confirms the QSO output plan. A refusal or a No returns false.
 bool ValidateRun(const FormState& state, const RunFiles& files, PeriodLimits& limits,
                  RunPrompts& prompts);
 

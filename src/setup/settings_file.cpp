@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/settings_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,6 +49,11 @@ constexpr std::array<SettingDefinition, kSettingCount> kDefinitions = {{
     {kQsoOutFile3, "QSO_OUT_FILE3", kEditText},
     {kWantsConvertKHz, "WANTS_CONVERT_KHZ", kSwitch},
     {kWantsMode, "WANTS_MODE", kSwitch},
+    {kXcheck, "XCHECK", kSwitch, true, "NO"},
+    {kXcheckMinutes, "XCHECK_MINUTES", kEditText, true, "5"},
+    {kXcheckMatchMode, "XCHECK_MATCH_MODE", kSwitch, true, "YES"},
+    {kXcheckOutFile, "XCHECK_OUT_FILE", kEditText, true, ""},
+    {kQsoBandDesignators, "QSO_BAND_DESIGNATORS", kSwitch, true, "NO"},
 }};
 
 constexpr bool DefinitionsFollowKeyOrder() {
@@ -204,6 +210,17 @@ const SettingDefinition& DefinitionOf(SettingKey key) {
   return kDefinitions[static_cast<std::size_t>(key)];
 }
 
+int CrossCheckMinutes(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return 5;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.size() > 2) return 60;
+  int minutes = 0;
+  for (const char c : text)
+    minutes = minutes * 10 + (c - '0');
+  return std::clamp(minutes, 1, 60);
+}
+
 std::optional<int> ParseSettingsInteger(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ')
@@ -255,11 +272,11 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsControls& contr
   for (const SettingDefinition& definition : kDefinitions) {
     const std::optional<std::string>& found =
         file->Values[static_cast<std::size_t>(definition.Key)];
-    if (!found) {
+    if (!found && !definition.Added) {
       result.MissingKeys.push_back(definition.Key);
       if (missing == MissingKeyRule::kKeepControl) continue;
     }
-    const std::string_view value = found ? std::string_view(*found) : std::string_view();
+    const std::string_view value = found ? std::string_view(*found) : definition.Default;
     switch (definition.Form) {
       case kSwitch:
         controls.SetChecked(definition.Key, EqualsIgnoreCase(value, "YES"));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings file: its 33 keys, how it is written and how it is applied to the controls.
+// The settings file: its 38 keys, how it is written and how it is applied to the controls.
 #pragma once
 
 #include <array>
@@ -54,18 +54,31 @@ enum class SettingKey {
   kQsoOutFile3,
   kWantsConvertKHz,
   kWantsMode,
+  // Added after the first 33: a file without them, as every older one is, means their defaults.
+  kXcheck,
+  kXcheckMinutes,
+  kXcheckMatchMode,
+  kXcheckOutFile,
+  kQsoBandDesignators,
 };
 
-inline constexpr std::size_t kSettingCount = 33;
+inline constexpr std::size_t kSettingCount = 38;
 
-// One line of the file: the key, its text in the file and its value form.
+// One line of the file: the key, its text in the file and its value form. A key added later has
+// a default: a file without its line means that value, and the load does not count it missing.
 struct SettingDefinition {
   SettingKey Key;
   std::string_view Name;
   SettingForm Form;
+  bool Added = false;
+  std::string_view Default = {};
 };
 
-// The 33 keys in file order.
+// The cross-check's time window from the XCHECK_MINUTES text: a whole number of minutes (blanks
+// around it ignored) held within 1 to 60; 5 for any other text.
+int CrossCheckMinutes(std::string_view text);
+
+// The 38 keys in file order.
 const std::array<SettingDefinition, kSettingCount>& SettingDefinitions();
 const SettingDefinition& DefinitionOf(SettingKey key);
 
@@ -111,7 +124,7 @@ inline constexpr std::size_t kUnknownKeyLinesKept = 10;
 struct SettingsLoadResult {
   enum class Status {
     kNoFile,   // nothing exists at the path; every control kept its state
-    kApplied,  // all 33 keys were applied
+    kApplied,  // all 38 keys were applied
     kFailed,   // Message says why: "Cannot open file <path>" before any key was applied, or
                // "'<value>' is not a valid integer value" for the index key the load stopped at
   };
@@ -119,9 +132,10 @@ struct SettingsLoadResult {
   std::string Message;
   // The index key the load stopped at; nothing when the file could not be read.
   std::optional<SettingKey> FailedKey;
-  // The keys without a line, in file order, as far as the load got.
+  // The keys without a line, in file order, as far as the load got; keys added later (which mean
+  // their defaults) are not among them.
   std::vector<SettingKey> MissingKeys;
-  // The first lines whose key is none of the 33, and how many there are in all (as far as the file
+  // The first lines whose key is none of the 38, and how many there are in all (as far as the file
   // was read).
   std::vector<UnknownKeyLine> UnknownKeyLines;
   std::size_t UnknownKeyLineCount = 0;
@@ -165,11 +179,11 @@ std::string UnknownKeyText(std::string_view path, const UnknownKeyLine& line);
 // "<path>: N more lines with unknown keys, ignored", for the lines beyond those kept.
 std::string MoreUnknownKeysText(std::string_view path, std::size_t count);
 
-// The whole file as SaveSettings writes it: the 33 lines KEY=VALUE in file order, each ended by
+// The whole file as SaveSettings writes it: the 38 lines KEY=VALUE in file order, each ended by
 // CR LF.
 std::string SettingsFileText(const SettingsControls& controls);
 
-// Writes the 33 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
+// Writes the 38 lines KEY=VALUE, each ended by CR LF, in file order. False when the file could not
 // be written; the window ignores it, as a failed save is not reported.
 bool SaveSettings(const std::string& path, const SettingsControls& controls);
 

@@ -27,6 +27,8 @@ class BatchedStatusLines : public StatusLines, public RunObserver {
     bool Progressed = false;
     std::size_t Done = 0;
     std::size_t Total = 0;
+    bool CrossChecking = false;
+    LogCrossChecks CrossChecked;
   };
 
   void Clear() override {
@@ -45,6 +47,14 @@ class BatchedStatusLines : public StatusLines, public RunObserver {
     pending_.Progressed = true;
     pending_.Done = done;
     pending_.Total = total;
+  }
+  void CrossChecking() override {
+    const std::lock_guard lock(mutex_);
+    pending_.CrossChecking = true;
+  }
+  void LogCrossChecked(std::size_t index, const XcCounts& counts) override {
+    const std::lock_guard lock(mutex_);
+    pending_.CrossChecked.emplace_back(index, counts);
   }
   bool StopRequested() override { return stop_.load(); }
   void LogReported(const LogReport& report) override {
@@ -98,6 +108,7 @@ BackgroundRun::BackgroundRun(RunInputs inputs, TLogList& logFiles, LogSearch lis
       status_(std::make_unique<BatchedStatusLines>()) {
   // Queued connections copy the reports across threads.
   qRegisterMetaType<std::vector<harvane::LogReport>>();
+  qRegisterMetaType<harvane::LogCrossChecks>();
   delivery_.setInterval(kDeliveryMilliseconds);
   connect(&delivery_, &QTimer::timeout, this, &BackgroundRun::Deliver);
 }
@@ -148,8 +159,12 @@ void BackgroundRun::Deliver() {
     reports_.clear();
     reportsAt_ = 0;
     reportsHandedOn_ = 0;
+    crossChecking_ = false;
+    crossChecked_.clear();
     emit Cleared();
   }
+  crossChecking_ = crossChecking_ || batch.CrossChecking;
+  crossChecked_.insert(crossChecked_.end(), batch.CrossChecked.begin(), batch.CrossChecked.end());
   Append(lines_, linesAt_, std::move(batch.Lines));
   Append(reports_, reportsAt_, std::move(batch.Reports));
   const bool backlog = HandOn();
@@ -162,6 +177,15 @@ void BackgroundRun::Deliver() {
   if (batch.Progressed || done != doneShown_) {
     doneShown_ = done;
     emit ProgressChanged(static_cast<int>(done), static_cast<int>(total_));
+  }
+  // The step's news wait for the rows it is about.
+  if (!backlog && crossChecking_) {
+    crossChecking_ = false;
+    emit CrossChecking();
+  }
+  if (!backlog && !crossChecked_.empty()) {
+    emit LogsCrossChecked(crossChecked_);
+    crossChecked_.clear();
   }
   // With a backlog the next turn comes at once, after the window has painted this one's.
   delivery_.setInterval(backlog ? 0 : kDeliveryMilliseconds);

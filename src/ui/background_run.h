@@ -46,6 +46,11 @@ class BackgroundRun : public QObject {
   // done of total logs; total is 0 until the logs are listed. done counts no further than the
   // logs whose rows have been handed on.
   void ProgressChanged(int done, int total);
+  // The logs are read and the cross-check has begun; delivered after the last progress.
+  void CrossChecking();
+  // What the cross-check found in each log (its row, counted from 0 in the order the logs were
+  // reported); delivered once every row has been handed on.
+  void LogsCrossChecked(const harvane::LogCrossChecks& counts);
   // The run has ended; error holds the text of an error that ended it early, or nothing.
   void Finished(harvane::RunOutcome outcome, const QString& error);
 
@@ -67,6 +72,8 @@ class BackgroundRun : public QObject {
   std::vector<LogReport> reports_;
   std::size_t reportsAt_ = 0;
   std::size_t reportsHandedOn_ = 0;
+  bool crossChecking_ = false;
+  LogCrossChecks crossChecked_;
   // The run's own count, and what was last shown of it.
   std::size_t done_ = 0;
   std::size_t total_ = 0;
@@ -80,3 +87,4 @@ class BackgroundRun : public QObject {
 }  // namespace harvane
 
 Q_DECLARE_METATYPE(std::vector<harvane::LogReport>)
+Q_DECLARE_METATYPE(harvane::LogCrossChecks)

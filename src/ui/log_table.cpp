@@ -56,7 +56,28 @@ LogTableModel::LogTableModel(QObject* parent)
 void LogTableModel::Clear() {
   beginResetModel();
   reports_.clear();
+  crossChecked_ = false;
   endResetModel();
+}
+
+void LogTableModel::SetCrossCheck(const LogCrossChecks& counts) {
+  if (!crossChecked_) {
+    beginInsertColumns(QModelIndex(), kColumnCount, kCrossCheckEnd - 1);
+    crossChecked_ = true;
+    endInsertColumns();
+  }
+  std::size_t first = reports_.size();
+  std::size_t last = 0;
+  for (const auto& [row, figures] : counts) {
+    if (row >= reports_.size()) continue;
+    reports_[row].CrossCheck = figures;
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (first <= last) {
+    emit dataChanged(index(static_cast<int>(first), kColumnCount),
+                     index(static_cast<int>(last), kCrossCheckEnd - 1));
+  }
 }
 
 void LogTableModel::Append(const std::vector<LogReport>& reports) {
@@ -68,7 +89,8 @@ void LogTableModel::Append(const std::vector<LogReport>& reports) {
 }
 
 bool LogTableModel::IsCount(int column) {
-  return column >= kQsoLines && column <= kInvalidDateTime;
+  return (column >= kQsoLines && column <= kInvalidDateTime) ||
+         (column >= kChecked && column < kCrossCheckEnd);
 }
 
 std::size_t LogTableModel::Count(const LogReport& report, int column) {
@@ -89,6 +111,29 @@ std::size_t LogTableModel::Count(const LogReport& report, int column) {
       return report.OutOfBand;
     case kInvalidDateTime:
       return report.InvalidDateTime;
+    default:
+      break;
+  }
+  const XcCounts c = report.CrossCheck.value_or(XcCounts());
+  switch (column) {
+    case kChecked:
+      return c.Checked;
+    case kConfirmed:
+      return c.Confirmed;
+    case kExchange:
+      return c.Exchange;
+    case kNotInLog:
+      return c.NotInLog;
+    case kBustedCall:
+      return c.BustedCall;
+    case kUnique:
+      return c.Unique;
+    case kUnverified:
+      return c.Unverified;
+    case kDupes:
+      return c.Dupes;
+    case kNotChecked:
+      return c.NotChecked;
     default:
       return 0;
   }
@@ -141,6 +186,24 @@ QString LogTableModel::Heading(int column) {
       return "Warnings";
     case kState:
       return "State";
+    case kChecked:
+      return "Checked";
+    case kConfirmed:
+      return "Confirmed";
+    case kExchange:
+      return "Exchange";
+    case kNotInLog:
+      return "Not in\nlog";
+    case kBustedCall:
+      return "Busted\ncall";
+    case kUnique:
+      return "Unique";
+    case kUnverified:
+      return "Unverified";
+    case kDupes:
+      return "Dupes";
+    case kNotChecked:
+      return "Not\nchecked";
     default:
       return {};
   }
@@ -175,7 +238,8 @@ int LogTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int LogTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
+  if (parent.isValid()) return 0;
+  return crossChecked_ ? kCrossCheckEnd : kColumnCount;
 }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
@@ -306,8 +370,9 @@ LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
 
 void LogTableView::setModel(QAbstractItemModel* model) {
   QTableView::setModel(model);
-  // The columns exist from here on.
+  // The columns exist from here on; the cross-check's come with a run that makes one.
   FitToFont();
+  if (model) connect(model, &QAbstractItemModel::columnsInserted, this, &LogTableView::FitToFont);
 }
 
 void LogTableView::FitToFont() {
@@ -318,7 +383,7 @@ void LogTableView::FitToFont() {
   const QFontMetrics headerMetrics(horizontalHeader()->font());
   const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) +
                       style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 8;
-  for (int column = 0; column < LogTableModel::kColumnCount; ++column) {
+  for (int column = 0; column < horizontalHeader()->count(); ++column) {
     QString sample;
     switch (column) {
       case LogTableModel::kFolder:
@@ -363,7 +428,7 @@ QString LogTableView::SelectedRowsText() const {
   for (const QModelIndex& row : rows) {
     const LogReport& report = source->Report(SourceRow(row));
     QStringList cells;
-    for (int column = 0; column < LogTableModel::kColumnCount; ++column)
+    for (int column = 0; column < source->columnCount(); ++column)
       cells.append(OneCell(LogTableModel::PlainText(report, column)));
     text += cells.join('\t') + '\n';
   }
@@ -389,7 +454,7 @@ int LogTableView::HeightForRows(int rows) const {
 
 int LogTableView::FullWidth() const {
   int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-  for (int column = 0; column < LogTableModel::kColumnCount; ++column)
+  for (int column = 0; column < horizontalHeader()->count(); ++column)
     width += horizontalHeader()->sectionSize(column);
   return width;
 }

@@ -35,13 +35,26 @@ class LogTableModel : public QAbstractTableModel {
     kInvalidDateTime,
     kWarnings,
     kState,
-    kColumnCount
+    // The columns of every run; those of the cross-check follow when a run made one.
+    kColumnCount,
+    kChecked = kColumnCount,
+    kConfirmed,
+    kExchange,
+    kNotInLog,
+    kBustedCall,
+    kUnique,
+    kUnverified,
+    kDupes,
+    kNotChecked,
+    kCrossCheckEnd
   };
 
   explicit LogTableModel(QObject* parent = nullptr);
 
   void Clear();
   void Append(const std::vector<LogReport>& reports);
+  // The cross-check's figures of the rows; the first call adds the step's columns.
+  void SetCrossCheck(const LogCrossChecks& counts);
   const std::vector<LogReport>& Reports() const { return reports_; }
   const LogReport& Report(int row) const { return reports_[static_cast<std::size_t>(row)]; }
 
@@ -68,6 +81,7 @@ class LogTableModel : public QAbstractTableModel {
 
  private:
   std::vector<LogReport> reports_;
+  bool crossChecked_ = false;
   QLocale locale_;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's layout: the five steps in a scrolled column, the run's pane below them behind a
+// The main window's layout: the six steps in a scrolled column, the run's pane below them behind a
 // splitter, "Process" and "Cancel" at the bottom. Every size comes from the font through the
 // layouts.
 #include <QCheckBox>
@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -199,6 +200,8 @@ void TfmMain::BuildLayout() {
   switches->addStretch(1);
   switches->addWidget(ckbIncludeMode);
   step5->addLayout(switches);
+  ckbBandDesignators = new QCheckBox("Count band designators (7000, 14000, ...) in their band");
+  step5->addWidget(ckbBandDesignators);
   auto* rows = new QGridLayout;
   rows->setSpacing(kGap);
   const std::array<QLabel**, 3> rowLabels = {&lblQso1, &lblQso2, &lblQso3};
@@ -234,6 +237,36 @@ void TfmMain::BuildLayout() {
   step4->addWidget(ebSoapboxWriteTo, 0, 1);
   step4->addWidget(bnBrowseSoapbox, 0, 2);
   step4->setColumnStretch(1, 1);
+
+  // Step 6.
+  gbCrossCheck = Group("  Step 6: Cross-check the Logs (optional)  ");
+  auto* step6 = Inside<QGridLayout>(gbCrossCheck);
+  step6->setHorizontalSpacing(kGap);
+  ckbCrossCheck = new QCheckBox("Cross-check the logs");
+  lblXcheckMinutes = new QLabel("Time window");
+  sbXcheckMinutes = new QSpinBox;
+  sbXcheckMinutes->setRange(1, 60);
+  sbXcheckMinutes->setValue(5);
+  sbXcheckMinutes->setSuffix(" min");
+  lblXcheckMinutes->setBuddy(sbXcheckMinutes);
+  ckbXcheckMatchMode = new QCheckBox("Match mode");
+  ckbXcheckMatchMode->setChecked(true);
+  auto* checkSwitches = new QHBoxLayout;
+  checkSwitches->setSpacing(kGap);
+  checkSwitches->addWidget(ckbCrossCheck);
+  checkSwitches->addStretch(1);
+  checkSwitches->addWidget(lblXcheckMinutes);
+  checkSwitches->addWidget(sbXcheckMinutes);
+  checkSwitches->addStretch(1);
+  checkSwitches->addWidget(ckbXcheckMatchMode);
+  step6->addLayout(checkSwitches, 0, 0, 1, 3);
+  lblXcheckWriteTo = new QLabel("Write report to");
+  ebXcheckWriteTo = new QLineEdit;
+  bnBrowseXcheck = Button("Browse");
+  step6->addWidget(lblXcheckWriteTo, 1, 0);
+  step6->addWidget(ebXcheckWriteTo, 1, 1);
+  step6->addWidget(bnBrowseXcheck, 1, 2);
+  step6->setColumnStretch(1, 1);
 
   // The run's pane: progress, outcome, and the tabs of logs and status lines.
   gbStatus = Group("  Status  ");
@@ -302,7 +335,7 @@ void TfmMain::BuildLayout() {
   auto* column = new QVBoxLayout(steps);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  for (QGroupBox* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso})
+  for (QGroupBox* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso, gbCrossCheck})
     column->addWidget(step);
   column->addStretch(1);
   StepsArea = new QScrollArea;
@@ -336,9 +369,9 @@ void TfmMain::BuildLayout() {
   outer->addLayout(buttons);
 
   // The tab order follows the steps from top to bottom, then the pane, "Process" and "Cancel".
-  QWidget* const order[] = {bnBrowseQso3, pcResults,          ebSearch,         ckbProblemsOnly,
-                            tvLogs,       bnOpenOutputFolder, bnOpenErrorsFile, bnSaveReport,
-                            moStatus,     bnProcess,          bnCancel};
+  QWidget* const order[] = {bnBrowseXcheck, pcResults,          ebSearch,         ckbProblemsOnly,
+                            tvLogs,         bnOpenOutputFolder, bnOpenErrorsFile, bnSaveReport,
+                            moStatus,       bnProcess,          bnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 
@@ -399,6 +432,15 @@ void TfmMain::BuildLayout() {
       {bnBrowseQso, "bnBrowseQso"},
       {bnBrowseQso2, "bnBrowseQso2"},
       {bnBrowseQso3, "bnBrowseQso3"},
+      {ckbBandDesignators, "ckbBandDesignators"},
+      {gbCrossCheck, "gbCrossCheck"},
+      {ckbCrossCheck, "ckbCrossCheck"},
+      {lblXcheckMinutes, "lblXcheckMinutes"},
+      {sbXcheckMinutes, "sbXcheckMinutes"},
+      {ckbXcheckMatchMode, "ckbXcheckMatchMode"},
+      {lblXcheckWriteTo, "lblXcheckWriteTo"},
+      {ebXcheckWriteTo, "ebXcheckWriteTo"},
+      {bnBrowseXcheck, "bnBrowseXcheck"},
       {gbStatus, "gbStatus"},
       {pbProgress, "pbProgress"},
       {lblOutcome, "lblOutcome"},

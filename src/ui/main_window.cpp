@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <exception>
 #include <stdexcept>
@@ -74,8 +75,9 @@ namespace {
 using enum SettingKey;
 
 // The window's control for each settings key, in the order of SettingKey.
-using ControlMember = std::variant<QCheckBox * TfmMain::*, QComboBox * TfmMain::*,
-                                   TRadioGroup * TfmMain::*, QLineEdit * TfmMain::*>;
+using ControlMember =
+    std::variant<QCheckBox * TfmMain::*, QComboBox * TfmMain::*, TRadioGroup * TfmMain::*,
+                 QLineEdit * TfmMain::*, QSpinBox * TfmMain::*>;
 struct KeyControl {
   SettingKey Key;
   ControlMember Control;
@@ -114,6 +116,11 @@ constexpr KeyControl kKeyControls[] = {
     {kQsoOutFile3, &TfmMain::ebQsoWriteTo3},
     {kWantsConvertKHz, &TfmMain::ckbConvertKHz},
     {kWantsMode, &TfmMain::ckbIncludeMode},
+    {kXcheck, &TfmMain::ckbCrossCheck},
+    {kXcheckMinutes, &TfmMain::sbXcheckMinutes},
+    {kXcheckMatchMode, &TfmMain::ckbXcheckMatchMode},
+    {kXcheckOutFile, &TfmMain::ebXcheckWriteTo},
+    {kQsoBandDesignators, &TfmMain::ckbBandDesignators},
 };
 
 constexpr bool InKeyOrder() {
@@ -136,7 +143,8 @@ constexpr bool FitsItsForm(const ControlMember& control, SettingForm form) {
     case SettingForm::kIndex:
       return std::holds_alternative<TRadioGroup * TfmMain::*>(control);
     case SettingForm::kEditText:
-      return std::holds_alternative<QLineEdit * TfmMain::*>(control);
+      return std::holds_alternative<QLineEdit * TfmMain::*>(control) ||
+             std::holds_alternative<QSpinBox * TfmMain::*>(control);
   }
   return false;
 }
@@ -177,8 +185,19 @@ class WindowControls : public SettingsControls {
     }
   }
 
-  std::string Text(SettingKey key) const override { return S(Edit(key)->text()); }
-  void SetText(SettingKey key, std::string_view text) override { Edit(key)->setText(Q(text)); }
+  // The one number box is the cross-check's time window: its text read as the settings rule reads
+  // it.
+  std::string Text(SettingKey key) const override {
+    if (const QSpinBox* number = Find<QSpinBox>(key)) return std::to_string(number->value());
+    return S(Edit(key)->text());
+  }
+  void SetText(SettingKey key, std::string_view text) override {
+    if (QSpinBox* number = Find<QSpinBox>(key)) {
+      number->setValue(CrossCheckMinutes(text));
+      return;
+    }
+    Edit(key)->setText(Q(text));
+  }
 
   // A drop-down list's items, as another set of controls holds them.
   void SetItems(SettingKey key, const SettingsControls& from) {
@@ -262,6 +281,7 @@ void TfmMain::Connect() {
       {bnBrowseQso, &TfmMain::bnBrowseQsoClick},
       {bnBrowseQso2, &TfmMain::bnBrowseQso2Click},
       {bnBrowseQso3, &TfmMain::bnBrowseQso3Click},
+      {bnBrowseXcheck, &TfmMain::bnBrowseXcheckClick},
       {bnProcess, &TfmMain::bnProcessClick},
       {bnCancel, &TfmMain::bnCancelClick},
   };
@@ -515,6 +535,8 @@ void TfmMain::StartRun(const FormState& state, LogSearch listed) {
   connect(run_.get(), &BackgroundRun::LinesAdded, moStatus, &StatusBox::AppendLines);
   connect(run_.get(), &BackgroundRun::LogsReported, LogRows, &LogTableModel::Append);
   connect(run_.get(), &BackgroundRun::ProgressChanged, this, &TfmMain::ShowProgress);
+  connect(run_.get(), &BackgroundRun::CrossChecking, this, &TfmMain::ShowCrossChecking);
+  connect(run_.get(), &BackgroundRun::LogsCrossChecked, LogRows, &LogTableModel::SetCrossCheck);
   connect(run_.get(), &BackgroundRun::Finished, this, &TfmMain::OnRunFinished);
   LogRows->Clear();
   lblOutcome->Clear();
@@ -545,7 +567,7 @@ void TfmMain::StopRun() {
 
 void TfmMain::SetRunning(bool running) {
   if (running) focusBeforeRun_ = focusWidget();
-  for (QWidget* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso})
+  for (QWidget* step : {gbPeriods, gbSourceLogs, gbHeaderOutput, gbSoapbox, gbQso, gbCrossCheck})
     step->setEnabled(!running);
   bnProcess->setEnabled(!running);
   bnCancel->setText(running ? "&Stop" : "&Cancel");
@@ -559,13 +581,26 @@ void TfmMain::SetRunning(bool running) {
 }
 
 void TfmMain::ShowProgress(int done, int total) {
+  progressDone_ = done;
+  progressTotal_ = total;
   // The text first: the bar tells of its new value as it takes it.
   pbProgress->setFormat(QString("%1 of %2 logs").arg(done).arg(total));
   pbProgress->setRange(0, std::max(total, 1));
   pbProgress->setValue(done);
 }
 
+void TfmMain::ShowCrossChecking() {
+  // The step counts no logs: a busy bar with its name.
+  pbProgress->setFormat("Cross-checking");
+  pbProgress->setRange(0, 0);
+  crossCheckingShown_ = true;
+}
+
 void TfmMain::OnRunFinished(const RunOutcome& outcome, const QString& error) {
+  if (crossCheckingShown_) {
+    crossCheckingShown_ = false;
+    ShowProgress(progressDone_, progressTotal_);
+  }
   SetRunning(false);
   UpdatePaneButtons();
   if (!error.isEmpty()) {
@@ -685,6 +720,10 @@ void TfmMain::bnBrowseQso2Click() {
 }
 void TfmMain::bnBrowseQso3Click() {
   BrowseOutput(ebQsoWriteTo3, nullptr);
+}
+void TfmMain::bnBrowseXcheckClick() {
+  const QString title = "Save Cross-check Report To ";
+  BrowseOutput(ebXcheckWriteTo, &title);
 }
 
 void TfmMain::CenterOnMainForm(QWidget* form) const {

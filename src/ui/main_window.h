@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window: five numbered steps, below them the run's pane (progress, outcome, the table of
+// The main window: six numbered steps, below them the run's pane (progress, outcome, the table of
 // logs and the status lines), "Process" and "Cancel".
 #pragma once
 
@@ -24,6 +24,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QSplitter;
 class QTabWidget;
 
@@ -119,6 +120,16 @@ class TfmMain : public QWidget {
   QPushButton* bnBrowseQso = nullptr;
   QPushButton* bnBrowseQso2 = nullptr;
   QPushButton* bnBrowseQso3 = nullptr;
+  QCheckBox* ckbBandDesignators = nullptr;
+  // Step 6.
+  QGroupBox* gbCrossCheck = nullptr;
+  QCheckBox* ckbCrossCheck = nullptr;
+  QLabel* lblXcheckMinutes = nullptr;
+  QSpinBox* sbXcheckMinutes = nullptr;
+  QCheckBox* ckbXcheckMatchMode = nullptr;
+  QLabel* lblXcheckWriteTo = nullptr;
+  QLineEdit* ebXcheckWriteTo = nullptr;
+  QPushButton* bnBrowseXcheck = nullptr;
   // The steps, scrolled when the window is smaller than they need.
   QScrollArea* StepsArea = nullptr;
   // Between the steps and the run's pane; the user drags it.
@@ -178,6 +189,7 @@ class TfmMain : public QWidget {
   void bnBrowseQsoClick();
   void bnBrowseQso2Click();
   void bnBrowseQso3Click();
+  void bnBrowseXcheckClick();
   void bnProcessClick();
   void bnCancelClick();
   void bnOpenOutputFolderClick();
@@ -249,6 +261,7 @@ class TfmMain : public QWidget {
   // Locks every control that would change the run while it goes, and unlocks them after.
   void SetRunning(bool running);
   void ShowProgress(int done, int total);
+  void ShowCrossChecking();
   void OnChecksFinished(bool passed, const PeriodLimits& limits, const QString& error);
   // The run takes over the search the checks made when "Process" was pressed.
   void StartRun(const FormState& state, LogSearch listed);
@@ -276,6 +289,10 @@ class TfmMain : public QWidget {
   SaveDialogState reportDialog_;
   // The user chose to stop the run and close: the window closes when the run has stopped.
   bool closeAfterRun_ = false;
+  // The bar's last count of logs, shown again when the cross-check that followed it ends.
+  int progressDone_ = 0;
+  int progressTotal_ = 0;
+  bool crossCheckingShown_ = false;
 };
 
 // The calendar dialog the period date fields open; the window program makes it.
