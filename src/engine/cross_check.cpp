@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::uint32_t kPending = 0;
 constexpr std::uint32_t kNoLog = 0xFFFFFFFFu;
-// How much work passes between two questions whether to stop.
-constexpr std::size_t kStopEvery = 4096;
 
 std::uint32_t BandCode(int band) {
   switch (band) {

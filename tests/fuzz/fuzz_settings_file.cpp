@@ -39,14 +39,24 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 // The value of the first line whose text before its first "=" is the key, letter case ignored.
-std::string_view ValueOf(const std::vector<std::string_view>& lines, std::string_view key) {
+std::optional<std::string_view> FindValue(const std::vector<std::string_view>& lines,
+                                          std::string_view key) {
   for (const std::string_view line : lines) {
     const std::size_t eq = line.find('=');
     if (eq != std::string_view::npos && EqualsIgnoreCase(line.substr(0, eq), key)) {
       return line.substr(eq + 1);
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+// The value a key is loaded with: its line's, else empty for one of the first keys and the
+// default for a key added later (files written before it lack it).
+std::string_view ValueOf(const std::vector<std::string_view>& lines,
+                         const SettingDefinition& definition) {
+  const std::optional<std::string_view> found = FindValue(lines, definition.Name);
+  if (found) return *found;
+  return definition.Added ? definition.Default : std::string_view();
 }
 
 // A whole number as the index keys take it, or nothing.
@@ -92,7 +102,7 @@ void CheckApplied(const SettingsControls& controls, const std::vector<std::strin
                   std::size_t appliedKeys) {
   for (std::size_t i = 0; i < appliedKeys; ++i) {
     const SettingDefinition& definition = SettingDefinitions()[i];
-    const std::string_view value = ValueOf(lines, definition.Name);
+    const std::string_view value = ValueOf(lines, definition);
     switch (definition.Form) {
       case SettingForm::kSwitch:
         HARVANE_FUZZ_CHECK(controls.Checked(definition.Key) == EqualsIgnoreCase(value, "YES"));
@@ -144,13 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::size_t> stop;
     for (const SettingDefinition& definition : SettingDefinitions()) {
       if (definition.Form != SettingForm::kIndex) continue;
-      if (!ReadInteger(ValueOf(lines, definition.Name))) {
+      if (!ReadInteger(ValueOf(lines, definition))) {
         stop = static_cast<std::size_t>(definition.Key);
         break;
       }
     }
     HARVANE_FUZZ_CHECK(stop.has_value());
-    const std::string_view value = ValueOf(lines, SettingDefinitions()[*stop].Name);
+    const std::string_view value = ValueOf(lines, SettingDefinitions()[*stop]);
     HARVANE_FUZZ_CHECK(result.Message ==
                        "'" + std::string(value) + "' is not a valid integer value");
     appliedKeys = *stop;
