@@ -383,22 +383,31 @@ void CrossCheck::Pair(std::uint32_t a, std::uint32_t b) {
 }
 
 // Confirmed or exchange, for each paired QSO not yet classed: its received exchange against the
-// sent exchange of the QSO it was paired with.
+// sent exchange of the QSO it was paired with. Both sides of a pair are classed when the earlier is
+// met, so that the later one's record, which lies anywhere, is read once.
 void CrossCheck::ClassPaired() {
   // The partners lie anywhere: each is asked for a few QSOs ahead.
   constexpr std::uint32_t kAhead = 16;
+  const auto classOf = [this](const Record& receiver, const Record& sender) {
+    return SameExchange(receiver.Received[0], sender.Sent[0]) &&
+                   SameExchange(receiver.Received[1], sender.Sent[1])
+               ? XcClass::kConfirmed
+               : XcClass::kExchange;
+  };
   for (std::uint32_t q = 0; q < count_; ++q) {
 #if defined(__GNUC__)
-    if (q + kAhead < count_ && other_[q + kAhead] != kNoQso)
+    if (q + kAhead < count_ && other_[q + kAhead] != kNoQso && other_[q + kAhead] > q + kAhead)
       __builtin_prefetch(&At(other_[q + kAhead]));
 #endif
     const std::uint32_t other = other_[q];
-    if (other == kNoQso || (state_[q] & kClassMask) != kPending) continue;
+    if (other == kNoQso || other < q) continue;
+    const bool mineOpen = (state_[q] & kClassMask) == kPending;
+    const bool theirsOpen = (state_[other] & kClassMask) == kPending;
+    if (!mineOpen && !theirsOpen) continue;
     const Record& mine = At(q);
     const Record& theirs = At(other);
-    const bool same = SameExchange(mine.Received[0], theirs.Sent[0]) &&
-                      SameExchange(mine.Received[1], theirs.Sent[1]);
-    SetClass(q, same ? XcClass::kConfirmed : XcClass::kExchange);
+    if (mineOpen) SetClass(q, classOf(mine, theirs));
+    if (theirsOpen) SetClass(other, classOf(theirs, mine));
   }
 }
 
