@@ -218,6 +218,8 @@ class CrossCheck {
   std::vector<Stamp> stamps_;
   std::vector<std::uint32_t> stampOfKey_;
   std::vector<Log> logs_;
+  // Per folded call: the QSOs naming it.
+  std::vector<std::uint32_t> workedCount_;
   std::uint32_t openLogFirst_ = 0;
   // The id each text field had in the last QSO: consecutive QSOs share many texts.
   TextPool::Id lastIds_[5] = {TextPool::kNone, TextPool::kNone, TextPool::kNone, TextPool::kNone,
