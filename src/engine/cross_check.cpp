@@ -281,7 +281,8 @@ std::uint32_t CrossCheck::NewStamp(const XcQsoLine& qso, bool usual) {
 void CrossCheck::AddQso(const XcQsoLine& qso) {
   assert(logs_.size() < (std::size_t{1} << 29) && "a log's number fits in 29 bits");
   if ((count_ >> kChunkBits) == chunks_.size()) {
-    chunks_.push_back(std::make_unique<Record[]>(std::size_t{1} << kChunkBits));
+    // Not zeroed: every record is written whole before it is read.
+    chunks_.push_back(std::make_unique_for_overwrite<Record[]>(std::size_t{1} << kChunkBits));
   }
   Record& record = chunks_[count_ >> kChunkBits][count_ & ((std::size_t{1} << kChunkBits) - 1)];
   record.LogBand = static_cast<std::uint32_t>(logs_.size()) << 3 | BandCode(qso.Band);
