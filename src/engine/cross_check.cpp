@@ -588,7 +588,8 @@ bool CrossCheck::GroupByWorked(const std::function<bool()>& stop) {
   if (stop()) return false;
   for (std::size_t f = 0; f < textCount; ++f)
     bucketStart_[f + 1] += bucketStart_[f];
-  byWorked_.assign(taking, Entry{0, 0});
+  byWorked_.clear();
+  byWorked_.resize(taking);
   std::vector<std::uint32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
   for (const Log& log : logs_) {
     if (!log.TakesPart) continue;

@@ -166,6 +166,9 @@ class CrossCheck {
   // A QSO in byWorked_, with what matching and dupes look at, so that they need not read its
   // record: band code << 29 | stamp.
   struct Entry {
+    // Left unset: byWorked_ is sized, then every entry written.
+    Entry() {}
+    Entry(std::uint32_t qso, std::uint32_t bandStamp) : Qso(qso), BandStamp(bandStamp) {}
     std::uint32_t Qso;
     std::uint32_t BandStamp;
   };
