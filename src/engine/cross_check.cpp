@@ -279,7 +279,8 @@ std::uint32_t CrossCheck::NewStamp(const XcQsoLine& qso, bool usual) {
 void CrossCheck::AddQso(const XcQsoLine& qso) {
   assert(logs_.size() < (std::size_t{1} << 29) && "a log's number fits in 29 bits");
   if ((count_ >> kChunkBits) == chunks_.size()) {
-    chunks_.push_back(std::make_unique<Record[]>(std::size_t{1} << kChunkBits));
+    // Not zeroed: every record is written whole before it is read.
+    chunks_.push_back(std::make_unique_for_overwrite<Record[]>(std::size_t{1} << kChunkBits));
   }
   Record& record = chunks_[count_ >> kChunkBits][count_ & ((std::size_t{1} << kChunkBits) - 1)];
   record.LogBand = static_cast<std::uint32_t>(logs_.size()) << 3 | BandCode(qso.Band);
@@ -287,7 +288,11 @@ void CrossCheck::AddQso(const XcQsoLine& qso) {
   record.Stamp = InternStamp(qso);
   record.Sent[0] = ExchangeId(0, qso.Sent[0]);
   record.Sent[1] = ExchangeId(1, qso.Sent[1]);
-  record.Worked = CachedIntern(2, qso.Worked);
+  // Consecutive QSOs seldom name the same station: no use asking whether the last one did.
+  record.Worked = texts_.Intern(Trim(qso.Worked));
+  const TextPool::Id folded = texts_.Folded(record.Worked);
+  if (folded >= workedCount_.size()) workedCount_.resize(texts_.Count() + texts_.Count() / 2, 0);
+  ++workedCount_[folded];
   record.Received[0] = ExchangeId(3, qso.Received[0]);
   record.Received[1] = ExchangeId(4, qso.Received[1]);
   ++count_;
@@ -381,22 +386,31 @@ void CrossCheck::Pair(std::uint32_t a, std::uint32_t b) {
 }
 
 // Confirmed or exchange, for each paired QSO not yet classed: its received exchange against the
-// sent exchange of the QSO it was paired with.
+// sent exchange of the QSO it was paired with. Both sides of a pair are classed when the earlier is
+// met, so that the later one's record, which lies anywhere, is read once.
 void CrossCheck::ClassPaired() {
   // The partners lie anywhere: each is asked for a few QSOs ahead.
   constexpr std::uint32_t kAhead = 16;
+  const auto classOf = [this](const Record& receiver, const Record& sender) {
+    return SameExchange(receiver.Received[0], sender.Sent[0]) &&
+                   SameExchange(receiver.Received[1], sender.Sent[1])
+               ? XcClass::kConfirmed
+               : XcClass::kExchange;
+  };
   for (std::uint32_t q = 0; q < count_; ++q) {
 #if defined(__GNUC__)
-    if (q + kAhead < count_ && other_[q + kAhead] != kNoQso)
+    if (q + kAhead < count_ && other_[q + kAhead] != kNoQso && other_[q + kAhead] > q + kAhead)
       __builtin_prefetch(&At(other_[q + kAhead]));
 #endif
     const std::uint32_t other = other_[q];
-    if (other == kNoQso || (state_[q] & kClassMask) != kPending) continue;
+    if (other == kNoQso || other < q) continue;
+    const bool mineOpen = (state_[q] & kClassMask) == kPending;
+    const bool theirsOpen = (state_[other] & kClassMask) == kPending;
+    if (!mineOpen && !theirsOpen) continue;
     const Record& mine = At(q);
     const Record& theirs = At(other);
-    const bool same = SameExchange(mine.Received[0], theirs.Sent[0]) &&
-                      SameExchange(mine.Received[1], theirs.Sent[1]);
-    SetClass(q, same ? XcClass::kConfirmed : XcClass::kExchange);
+    if (mineOpen) SetClass(q, classOf(mine, theirs));
+    if (theirsOpen) SetClass(other, classOf(theirs, mine));
   }
 }
 
@@ -552,19 +566,28 @@ void CrossCheck::Do(const Job& job) {
 }
 
 bool CrossCheck::GroupByWorked(const std::function<bool()>& stop) {
+  // The QSOs naming each call were counted as they were added; those of the logs that take no
+  // part (few) are taken off.
   const std::size_t textCount = texts_.Count();
   bucketStart_.assign(textCount + 1, 0);
+  std::copy(
+      workedCount_.begin(),
+      workedCount_.begin() + static_cast<std::ptrdiff_t>(std::min(textCount, workedCount_.size())),
+      bucketStart_.begin() + 1);
   std::size_t taking = 0;
   for (const Log& log : logs_) {
-    if (!log.TakesPart) continue;
+    if (log.TakesPart) {
+      taking += log.QsoCount;
+      continue;
+    }
     for (std::size_t q = log.FirstQso; q < log.FirstQso + log.QsoCount; ++q)
-      ++bucketStart_[texts_.Folded(At(q).Worked) + 1];
-    taking += log.QsoCount;
+      --bucketStart_[texts_.Folded(At(q).Worked) + 1];
   }
   if (stop()) return false;
   for (std::size_t f = 0; f < textCount; ++f)
     bucketStart_[f + 1] += bucketStart_[f];
-  byWorked_.assign(taking, Entry{0, 0});
+  byWorked_.clear();
+  byWorked_.resize(taking);
   std::vector<std::uint32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
   for (const Log& log : logs_) {
     if (!log.TakesPart) continue;
@@ -584,17 +607,36 @@ bool CrossCheck::MatchStations(const std::function<bool()>& stop) {
   std::vector<std::uint32_t> cursor(logs_.size(), 0);
   for (std::size_t l = 0; l < logs_.size(); ++l)
     if (logs_[l].TakesPart) cursor[l] = bucketStart_[logs_[l].Folded];
+  // The station's group split by the log naming it: [Start, next's Start) named by Log.
+  struct Run {
+    std::uint32_t Start, Log;
+  };
+  std::vector<Run> runs;
+  // The other side of each pair lies anywhere in byWorked_: it is asked for a few runs ahead.
+  constexpr std::size_t kAhead = 8;
   for (std::uint32_t station = 0; station < logs_.size(); ++station) {
     if (station % 1024 == 1023 && stop()) return false;
     const Log& log = logs_[station];
     if (!log.TakesPart) continue;
     const std::uint32_t end = bucketStart_[log.Folded + 1];
+    runs.clear();
     for (std::uint32_t k = bucketStart_[log.Folded]; k < end;) {
       const std::uint32_t named = LogIndexOf(byWorked_[k].Qso);
       const std::uint32_t limit = firstQso_[named + 1];
-      std::uint32_t j = k + 1;
-      while (j < end && byWorked_[j].Qso < limit)
-        ++j;
+      runs.push_back(Run{k, named});
+      ++k;
+      while (k < end && byWorked_[k].Qso < limit)
+        ++k;
+    }
+    runs.push_back(Run{end, 0});
+    for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+#if defined(__GNUC__)
+      if (r + kAhead + 1 < runs.size() && runs[r + kAhead].Log < station)
+        __builtin_prefetch(byWorked_.data() + cursor[runs[r + kAhead].Log]);
+#endif
+      const std::uint32_t k = runs[r].Start;
+      const std::uint32_t j = runs[r + 1].Start;
+      const std::uint32_t named = runs[r].Log;
       if (named == station) {
         Do(Job{k, j, 0, 0, Job::kOwnCall});
       } else if (named < station) {
@@ -614,7 +656,6 @@ bool CrossCheck::MatchStations(const std::function<bool()>& stop) {
       } else if (j - k > 1) {
         Do(Job{k, j, 0, 0, Job::kDupes});
       }
-      k = j;
     }
   }
   // The groups of calls no log has: dupes only.
@@ -830,10 +871,11 @@ std::string CrossCheck::Detail(std::size_t qso) const {
 std::size_t CrossCheck::MemoryBytes() const {
   return chunks_.size() * (sizeof(Record) << kChunkBits) + texts_.MemoryBytes() +
          stampKeys_.MemoryBytes() + modes_.MemoryBytes() + stamps_.capacity() * sizeof(Stamp) +
-         stampOfKey_.capacity() * 4 + usualStamps_.capacity() * sizeof(usualStamps_[0]) +
-         logs_.capacity() * sizeof(Log) + state_.capacity() + other_.capacity() * 4 +
-         station_.capacity() * 4 + byWorked_.capacity() * sizeof(Entry) +
-         bucketStart_.capacity() * 4 + firstQso_.capacity() * 4 + pending_.capacity() * 4;
+         stampOfKey_.capacity() * 4 + workedCount_.capacity() * 4 +
+         usualStamps_.capacity() * sizeof(usualStamps_[0]) + logs_.capacity() * sizeof(Log) +
+         state_.capacity() + other_.capacity() * 4 + station_.capacity() * 4 +
+         byWorked_.capacity() * sizeof(Entry) + bucketStart_.capacity() * 4 +
+         firstQso_.capacity() * 4 + pending_.capacity() * 4;
 }
 
 }  // namespace harvane

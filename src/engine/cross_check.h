@@ -166,6 +166,9 @@ class CrossCheck {
   // A QSO in byWorked_, with what matching and dupes look at, so that they need not read its
   // record: band code << 29 | stamp.
   struct Entry {
+    // Left unset: byWorked_ is sized, then every entry written.
+    Entry() {}
+    Entry(std::uint32_t qso, std::uint32_t bandStamp) : Qso(qso), BandStamp(bandStamp) {}
     std::uint32_t Qso;
     std::uint32_t BandStamp;
   };
@@ -218,6 +221,8 @@ class CrossCheck {
   std::vector<Stamp> stamps_;
   std::vector<std::uint32_t> stampOfKey_;
   std::vector<Log> logs_;
+  // Per folded call: the QSOs naming it.
+  std::vector<std::uint32_t> workedCount_;
   std::uint32_t openLogFirst_ = 0;
   // The id each text field had in the last QSO: consecutive QSOs share many texts.
   TextPool::Id lastIds_[5] = {TextPool::kNone, TextPool::kNone, TextPool::kNone, TextPool::kNone,

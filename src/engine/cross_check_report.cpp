@@ -11,9 +11,19 @@ std::string CrossCheckReportCsv(const CrossCheck& check, const std::vector<std::
   const auto path = [&logPaths](std::size_t log) {
     return log < logPaths.size() ? std::string_view(logPaths[log]) : std::string_view();
   };
-  for (std::size_t q = 0; q < check.QsoCount(); ++q) {
+  const auto reported = [&check](std::size_t q) {
     const XcClass cls = check.Class(q);
-    if (cls == XcClass::kNotChecked || (cls == XcClass::kConfirmed && !check.Dupe(q))) continue;
+    return cls != XcClass::kNotChecked && (cls != XcClass::kConfirmed || check.Dupe(q));
+  };
+  // Room for the rows at once: growing by doubling would copy the report over and over and hold
+  // two copies at its largest. Room not written to takes no memory.
+  std::size_t rows = 0;
+  for (std::size_t q = 0; q < check.QsoCount(); ++q)
+    rows += reported(q) ? 1 : 0;
+  csv.reserve(csv.size() + rows * 256);
+  for (std::size_t q = 0; q < check.QsoCount(); ++q) {
+    if (!reported(q)) continue;
+    const XcClass cls = check.Class(q);
     const std::uint32_t log = check.LogOf(q);
     AppendTextCell(csv, path(log));
     csv += ',';

@@ -2,6 +2,7 @@
 #include "engine/text_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,30 @@ std::uint64_t TagOf(std::string_view text, std::uint64_t hash) {
                                   << 32;
 }
 
+// The first n bytes at p (n < 8) in a zeroed word, as memcpy puts them there, but on a
+// little-endian machine by two overlapping loads: a memcpy of variable length is a call, and the
+// word read back from the bytes it stored waits for them.
+std::uint64_t LoadShort(const char* p, std::size_t n) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    return word;
+  }
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return lo | static_cast<std::uint64_t>(hi) << ((n - 4) * 8);
+  }
+  if (n >= 2) {
+    std::uint16_t lo, hi;
+    std::memcpy(&lo, p, 2);
+    std::memcpy(&hi, p + n - 2, 2);
+    return lo | static_cast<std::uint64_t>(hi) << ((n - 2) * 8);
+  }
+  return n == 1 ? static_cast<unsigned char>(p[0]) : 0;
+}
+
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -38,20 +63,16 @@ std::uint64_t HashText(std::string_view text) {
     h = (h ^ word) * kMultiplier;
     h ^= h >> 31;
   }
-  if (i < text.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, text.size() - i);
-    h = (h ^ word) * kMultiplier;
-  }
+  if (i < text.size()) h = (h ^ LoadShort(text.data() + i, text.size() - i)) * kMultiplier;
   return Mix(h);
 }
 
 TextPool::TextPool(bool keepFolds) : offsets_{0}, slots_(64), keepFolds_(keepFolds) {}
 
 std::uint64_t TextPool::PrefixOf(std::string_view text) {
-  std::uint64_t prefix = 0;
-  if (text.empty()) return prefix;
-  std::memcpy(&prefix, text.data(), std::min<std::size_t>(text.size(), 8));
+  if (text.size() < 8) return LoadShort(text.data(), text.size());
+  std::uint64_t prefix;
+  std::memcpy(&prefix, text.data(), 8);
   return prefix;
 }
 
