@@ -218,7 +218,7 @@ std::string Cell(const std::string& text) {
 
 class Contest {
  public:
-  Contest(const ContestSpec& spec, double scale) : spec_(spec), random_(spec.Seed) {
+  Contest(const ContestPlan& plan, double scale) : plan_(plan), random_(plan.Seed) {
     MakeStations(scale);
   }
 
@@ -251,7 +251,7 @@ class Contest {
   std::uint32_t ReceivedSerial(const Contact& c, int side) const;
   std::string LogText(std::uint32_t station, std::uint64_t& lines);
 
-  ContestSpec spec_;
+  ContestPlan plan_;
   Random random_;
   std::vector<Station> stations_;
   std::uint32_t loggers_ = 0;
@@ -284,13 +284,13 @@ std::string Contest::RandomCall(bool far) {
 }
 
 void Contest::MakeStations(double scale) {
-  const int logs = spec_.Logs;
-  const int others = static_cast<int>(std::lround(logs * spec_.NonLoggers));
+  const int logs = plan_.Logs;
+  const int others = static_cast<int>(std::lround(logs * plan_.NonLoggers));
   for (int i = 0; i < logs; ++i) {
     Station s;
     s.Call = RandomCall(false);
     s.Logs = true;
-    if (random_.Chance(spec_.ClockOff)) {
+    if (random_.Chance(plan_.ClockOff)) {
       s.Offset = (random_.Chance(0.5) ? 2 : 3) * (random_.Chance(0.5) ? 1 : -1);
     }
     s.Padded = random_.Chance(0.4);
@@ -311,7 +311,7 @@ void Contest::MakeStations(double scale) {
   }
   // Logs share the lines aimed at (the busiest held at the most a log makes); the stations
   // without a log make about a sixth of an average log's QSOs.
-  const double perLog = static_cast<double>(spec_.QsoLines) / std::max(logs, 1) * scale;
+  const double perLog = static_cast<double>(plan_.QsoLines) / std::max(logs, 1) * scale;
   double factor = perLog;
   for (int round = 0; round < 4; ++round) {
     double sum = 0;
@@ -397,9 +397,9 @@ void Contest::AddDupes() {
   const std::size_t first = contacts_.size();
   for (std::size_t i = 0; i < first; ++i) {
     Contact& c = contacts_[i];
-    if (!stations_[c.Station[1]].Logs || !random_.Chance(spec_.Dupe)) continue;
+    if (!stations_[c.Station[1]].Logs || !random_.Chance(plan_.Dupe)) continue;
     // Far enough after the first that the pairs cannot cross.
-    const int later = c.Minute + 2 * spec_.WindowMinutes + 2 * kMaxOffset + 4 +
+    const int later = c.Minute + 2 * plan_.WindowMinutes + 2 * kMaxOffset + 4 +
                       static_cast<int>(random_.Below(40));
     if (later > kPeriodLast[c.Period - 1] - kMargin) continue;
     c.Kept = true;
@@ -414,7 +414,7 @@ void Contest::AddDupes() {
 
 void Contest::AddUniques() {
   const auto count =
-      static_cast<std::uint64_t>(std::llround(spec_.Unique * static_cast<double>(CountLines())));
+      static_cast<std::uint64_t>(std::llround(plan_.Unique * static_cast<double>(CountLines())));
   for (std::uint64_t i = 0; i < count; ++i) {
     // With a log that is on the air at that minute: the logger of a random QSO.
     const Contact& near = contacts_[random_.Below(contacts_.size())];
@@ -433,7 +433,7 @@ void Contest::AddUniques() {
 // A fault that leaves a QSO unpaired is kept apart from every other such fault of both logs on
 // the band, so that no busted-call candidate can form between two faults.
 bool Contest::KeptApart(const Contact& c) {
-  const int apart = 2 * spec_.WindowMinutes + 2 * kMaxOffset + 4;
+  const int apart = 2 * plan_.WindowMinutes + 2 * kMaxOffset + 4;
   for (const std::uint32_t s : c.Station) {
     for (const std::int32_t m : faultMinutes_[s * 6 + c.Band])
       if (std::abs(m - c.Minute) <= apart) return false;
@@ -474,17 +474,17 @@ std::string Contest::Bust(const std::string& call) {
 }
 
 void Contest::InjectFaults() {
-  const double any = spec_.Missing + spec_.Busted + spec_.Exchange;
+  const double any = plan_.Missing + plan_.Busted + plan_.Exchange;
   for (Contact& c : contacts_) {
     if (c.Dupe || c.Kept || !stations_[c.Station[1]].Logs) continue;
     const double r = random_.Unit();
     if (r >= any) continue;
     const std::uint8_t side = static_cast<std::uint8_t>(random_.Below(2));
-    if (r < spec_.Missing) {
+    if (r < plan_.Missing) {
       if (!KeptApart(c)) continue;
       c.Fault = kMissing;
       ++injected_[0];
-    } else if (r < spec_.Missing + spec_.Busted) {
+    } else if (r < plan_.Missing + plan_.Busted) {
       if (!KeptApart(c)) continue;
       c.Fault = kBusted;
       c.Extra = static_cast<std::int32_t>(busts_.size());
@@ -696,17 +696,17 @@ ContestCounts Contest::Write(const std::string& logDir, const std::string& truth
 
 }  // namespace
 
-ContestCounts WriteContest(const ContestSpec& spec, const std::string& logDir,
+ContestCounts WriteContest(const ContestPlan& plan, const std::string& logDir,
                            const std::string& truthPath) {
   // A first draw shows how many lines the rates give; the second is scaled to the aim.
   double scale = 1.0;
   {
-    Contest trial(spec, scale);
+    Contest trial(plan, scale);
     trial.Generate();
     const double lines = static_cast<double>(trial.CountLines());
-    if (lines > 0) scale = static_cast<double>(spec.QsoLines) / lines;
+    if (lines > 0) scale = static_cast<double>(plan.QsoLines) / lines;
   }
-  Contest contest(spec, scale);
+  Contest contest(plan, scale);
   contest.Generate();
   return contest.Write(logDir, truthPath);
 }

@@ -10,7 +10,7 @@
 
 namespace harvane::bench {
 
-struct ContestSpec {
+struct ContestPlan {
   int Logs = 8000;
   // QSO lines of all logs together, aimed at (the result is within a few per mille).
   std::uint64_t QsoLines = 5000000;
@@ -51,8 +51,8 @@ inline constexpr const char* kPeriodEnds[3] = {"1559", "2359", "0759"};
 // Writes the logs into logDir (created; about one in twenty in its folder "late") and the rows of
 // the cross-check report they must give to truthPath: the report's header row, then one row per
 // QSO that is not confirmed or is a dupe, in the order of the logs' paths (bytes) and lines. The
-// same spec always gives the same bytes. Throws std::runtime_error when a file cannot be written.
-ContestCounts WriteContest(const ContestSpec& spec, const std::string& logDir,
+// same plan always gives the same bytes. Throws std::runtime_error when a file cannot be written.
+ContestCounts WriteContest(const ContestPlan& plan, const std::string& logDir,
                            const std::string& truthPath);
 
 }  // namespace harvane::bench

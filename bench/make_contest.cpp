@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harvane::bench::ContestCounts;
-using harvane::bench::ContestSpec;
+using harvane::bench::ContestPlan;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -53,7 +53,7 @@ std::string Settings(const std::string& source, const std::string& dest) {
   return s;
 }
 
-std::string Json(const ContestSpec& spec, const ContestCounts& c) {
+std::string Json(const ContestPlan& plan, const ContestCounts& c) {
   const auto field = [](const char* name, unsigned long long value) {
     return std::string("  \"") + name + "\": " + std::to_string(value);
   };
@@ -61,9 +61,9 @@ std::string Json(const ContestSpec& spec, const ContestCounts& c) {
   for (const std::string& line : {field("logs", c.Logs),
                                   field("qso_lines", c.QsoLines),
                                   field("log_bytes", c.LogBytes),
-                                  field("seed", spec.Seed),
-                                  field("aimed_qso_lines", spec.QsoLines),
-                                  field("window", static_cast<unsigned>(spec.WindowMinutes)),
+                                  field("seed", plan.Seed),
+                                  field("aimed_qso_lines", plan.QsoLines),
+                                  field("window", static_cast<unsigned>(plan.WindowMinutes)),
                                   field("injected_missing", c.Missing),
                                   field("injected_busted", c.Busted),
                                   field("injected_exchange", c.Exchange),
@@ -94,20 +94,20 @@ std::string Json(const ContestSpec& spec, const ContestCounts& c) {
 
 int main(int argc, char** argv) {
   if (argc < 2) Usage();
-  ContestSpec spec;
+  ContestPlan plan;
   const std::string out = fs::absolute(argv[1]).lexically_normal().string();
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     if (i + 1 >= argc) Usage();
     const unsigned long long value = std::strtoull(argv[++i], nullptr, 10);
     if (option == "--logs") {
-      spec.Logs = static_cast<int>(value);
+      plan.Logs = static_cast<int>(value);
     } else if (option == "--qsos") {
-      spec.QsoLines = value;
+      plan.QsoLines = value;
     } else if (option == "--seed") {
-      spec.Seed = static_cast<std::uint32_t>(value);
+      plan.Seed = static_cast<std::uint32_t>(value);
     } else if (option == "--window") {
-      spec.WindowMinutes = static_cast<int>(value);
+      plan.WindowMinutes = static_cast<int>(value);
     } else {
       Usage();
     }
@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
   try {
     fs::remove(out + ".counts");
     fs::remove_all(out);
-    const ContestCounts counts = harvane::bench::WriteContest(spec, out, out + ".truth.csv");
+    const ContestCounts counts = harvane::bench::WriteContest(plan, out, out + ".truth.csv");
     WriteText(out + ".rst", Settings(out, out + ".out"));
     fs::create_directories(out + ".out");
-    WriteText(out + ".counts", Json(spec, counts));
+    WriteText(out + ".counts", Json(plan, counts));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-contest: %s\n", e.what());
     return 1;

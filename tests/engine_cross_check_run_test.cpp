@@ -220,10 +220,10 @@ TEST_F(CrossCheckRunTest, AStopDuringTheStepReplacesNothing) {
 
 // Runs the step over a simulated contest and holds its report against the one the simulation
 // wrote: exactly the injected faults, each with its class, and no confirmed QSO.
-void CheckSimulatedContest(const bench::ContestSpec& spec) {
+void CheckSimulatedContest(const bench::ContestPlan& plan) {
   TempDir dir;
   const std::string logs = dir / "contest";
-  const bench::ContestCounts counts = bench::WriteContest(spec, logs, dir / "truth.csv");
+  const bench::ContestCounts counts = bench::WriteContest(plan, logs, dir / "truth.csv");
   ASSERT_GT(counts.QsoLines, 1000u);
   RunInputs in;
   in.SourceDir = logs;
@@ -236,7 +236,7 @@ void CheckSimulatedContest(const bench::ContestSpec& spec) {
                      PeriodDateTime(bench::kPeriodDates[p], bench::kPeriodEnds[p])};
   }
   in.CrossCheck = true;
-  in.CrossCheckMinutes = spec.WindowMinutes;
+  in.CrossCheckMinutes = plan.WindowMinutes;
   in.CrossCheckPath = dir / "xcheck.csv";
   StatusLineList status;
   RunObserver observer;
@@ -293,21 +293,21 @@ void CheckSimulatedContest(const bench::ContestSpec& spec) {
 }
 
 TEST(SimulatedContestTest, TheReportHoldsExactlyTheInjectedFaults) {
-  bench::ContestSpec spec;
-  spec.Logs = 60;
-  spec.QsoLines = 12000;
+  bench::ContestPlan plan;
+  plan.Logs = 60;
+  plan.QsoLines = 12000;
   // Faults far more often than in a real contest, so that each kind comes up many times.
-  spec.Missing = spec.Busted = spec.Exchange = 0.02;
-  spec.Dupe = 0.01;
-  spec.Unique = 0.01;
-  spec.ClockOff = 0.1;
+  plan.Missing = plan.Busted = plan.Exchange = 0.02;
+  plan.Dupe = 0.01;
+  plan.Unique = 0.01;
+  plan.ClockOff = 0.1;
   for (const std::uint32_t seed : {1u, 2u}) {
     SCOPED_TRACE(seed);
-    spec.Seed = seed;
-    CheckSimulatedContest(spec);
+    plan.Seed = seed;
+    CheckSimulatedContest(plan);
   }
-  spec.WindowMinutes = 10;
-  CheckSimulatedContest(spec);
+  plan.WindowMinutes = 10;
+  CheckSimulatedContest(plan);
 }
 
 }  // namespace

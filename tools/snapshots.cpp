@@ -202,13 +202,13 @@ void OutcomePicture(const QString& out, const QString& scratch, bool failed) {
 // faults far more often than in a real one; the table shows the file, the call sign and the step's
 // columns.
 void CrossCheckPicture(const QString& out, const QString& scratch) {
-  harvane::bench::ContestSpec spec;
-  spec.Logs = 60;
-  spec.QsoLines = 20000;
-  spec.Missing = spec.Busted = spec.Exchange = 0.02;
-  spec.Dupe = spec.Unique = 0.01;
+  harvane::bench::ContestPlan plan;
+  plan.Logs = 60;
+  plan.QsoLines = 20000;
+  plan.Missing = plan.Busted = plan.Exchange = 0.02;
+  plan.Dupe = plan.Unique = 0.01;
   const QString logs = scratch + "/cross-check";
-  harvane::bench::WriteContest(spec, logs.toStdString(), (scratch + "/truth.csv").toStdString());
+  harvane::bench::WriteContest(plan, logs.toStdString(), (scratch + "/truth.csv").toStdString());
   YesDialogs dialogs;
   harvane::MainWindowOptions options = Options(scratch, &dialogs);
   options.Clock = [] { return harvane::EncodeDate(2011, 9, 1); };
