@@ -5,14 +5,13 @@
 #include <QThread>
 #include <QWidget>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
 
-#include "platform/errors.h"
 #include "platform/text.h"
+#include "ui/error_text.h"
 #include "ui/qt_text.h"
 #include "ui/user_dialogs.h"
 
@@ -121,15 +120,9 @@ void BackgroundChecks::Start() {
   running_ = true;
   thread_.reset(QThread::create([this] {
     // Only the worker touches the state, the files and the limits until it ends.
-    try {
-      passed_ = ValidateRun(state_, files_, limits_, *bridge_);
-    } catch (const EConvertError& e) {
-      error_ = Q(e.Message());
-    } catch (const std::exception& e) {
-      error_ = Q(e.what());
-    } catch (...) {
-      error_ = "Unexpected error";
-    }
+    error_ = ErrorTextOf([this] {
+               passed_ = ValidateRun(state_, files_, limits_, *bridge_);
+             }).value_or(QString());
   }));
   connect(thread_.get(), &QThread::finished, this, &BackgroundChecks::OnThreadFinished,
           Qt::QueuedConnection);

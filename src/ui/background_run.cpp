@@ -5,13 +5,12 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "ui/error_text.h"
 #include "ui/qt_text.h"
 
 namespace harvane {
@@ -125,16 +124,10 @@ void BackgroundRun::Start() {
   running_ = true;
   thread_.reset(QThread::create([this] {
     // Only the worker touches the inputs, the log list and the status lines until it ends.
-    try {
-      outcome_ =
-          AssembleLogs(inputs_, listed_.Done ? &listed_ : nullptr, logFiles_, *status_, *status_);
-    } catch (const EConvertError& e) {
-      error_ = Q(e.Message());
-    } catch (const std::exception& e) {
-      error_ = Q(e.what());
-    } catch (...) {
-      error_ = "Unexpected error";
-    }
+    error_ = ErrorTextOf([this] {
+               outcome_ = AssembleLogs(inputs_, listed_.Done ? &listed_ : nullptr, logFiles_,
+                                       *status_, *status_);
+             }).value_or(QString());
   }));
   // Emitted on the worker, received here on the window's thread once the worker has ended.
   connect(thread_.get(), &QThread::finished, this, &BackgroundRun::OnThreadFinished,

@@ -15,13 +15,11 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <exception>
 #include <stdexcept>
 #include <variant>
 
 #include "engine/assembly.h"
 #include "platform/datetime.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "setup/default_periods.h"
@@ -32,6 +30,7 @@
 #include "ui/background_run.h"
 #include "ui/calendar_dialog.h"
 #include "ui/directory_dialog.h"
+#include "ui/error_text.h"
 #include "ui/log_table.h"
 #include "ui/outcome_line.h"
 #include "ui/qt_text.h"
@@ -253,14 +252,8 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::Guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const EConvertError& e) {
-    dialogs_->ShowError(this, Q(e.Message()) + ".");
-  } catch (const std::exception& e) {
-    dialogs_->ShowError(this, Q(e.what()) + ".");
-  } catch (...) {
-    dialogs_->ShowError(this, "Unexpected error.");
+  if (const std::optional<QString> error = ErrorTextOf(handler)) {
+    dialogs_->ShowError(this, *error + ".");
   }
 }
 
